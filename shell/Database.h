@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <QPair>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DatabaseCursor;
+
+// One connection to an SQLite 3 file, over the sqlite3 C API.
+//
+// Every value goes into a statement as a bound parameter. Each write
+// (Execute of a changing statement, InsertRecord, DatabaseCursor::Update)
+// runs inside an explicit transaction: when none is open the write begins
+// one, and the caller ends it with Commit() or Rollback(). After every
+// operation Error()/ErrorCode()/ErrorMessage() describe its outcome.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The database file's location (set before connecting; readable after
+    // closing).
+    void SetDatabaseFile(const QString& path);
+    QString DatabaseFile() const;
+
+    // Creates the file at the location and connects to it. False on failure.
+    bool CreateDatabaseFile();
+    // Connects to an existing file. SQLite opens lazily, so the connection
+    // is probed with one read: a file that is not a database fails here.
+    bool Connect();
+    // Closes the connection (rolling back an open transaction first).
+    void Close();
+    bool IsConnected() const;
+
+    // Runs a statement that returns no rows. False on failure.
+    bool Execute(const QString& sql, const QVariantList& params = {});
+    // Runs a select; the rows are read forward through the cursor. nullptr
+    // when the statement fails.
+    std::unique_ptr<DatabaseCursor> Select(const QString& sql, const QVariantList& params = {});
+    // Inserts one row: values for the named columns; SQLite assigns an
+    // omitted INTEGER PRIMARY KEY. False on failure.
+    bool InsertRecord(const QString& table, const QVector<QPair<QString, QString>>& columns);
+    // The row id of the last successful insert.
+    qint64 LastRowId() const;
+
+    bool Begin();
+    bool Commit();
+    bool Rollback();
+    bool InTransaction() const;
+
+    bool Error() const;
+    int ErrorCode() const;
+    QString ErrorMessage() const;
+
+    // For the cursor and tests.
+    sqlite3* Handle() const;
+
+private:
+    friend class DatabaseCursor;
+    void SetError(int code, const QString& message);
+    void SetErrorFromHandle(int code);
+    void ClearError();
+    bool EnsureTransaction();
+
+    sqlite3* mDb = nullptr;
+    QString mPath;
+    int mErrorCode = 0;
+    QString mErrorMessage;
+};

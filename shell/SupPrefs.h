@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The preference file: key=value lines in the application-data folder, named
+// after the executable (".EXE", ".exe" and ".Debug" removed, ".prefs" added).
+// Nothing is cached; no operation reports a failure.
+namespace SupPrefs {
+
+// The value of the first line whose key equals `key`; empty text otherwise.
+QString GetPref(const QString& key);
+// Stores `value` under `key` (replacing the first such line in place, or
+// appending one). The file is rewritten through a temporary file, so a failure
+// leaves the old file as it was. A line without "=" blocks every write.
+void SetPref(const QString& key, const QString& value);
+// The file's full native path when it exists, else empty text.
+QString PrefFileName();
+// The file name derived from the executable's name.
+QString PrefFileBaseName(const QString& executableName);
+
+}  // namespace SupPrefs
