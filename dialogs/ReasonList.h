@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// One reason of a side: its text and its rating text ("1" to "10"), both
+// exactly as stored.
+struct Reason {
+    QString text;
+    QString rating;
+
+    bool operator==(const Reason&) const = default;
+};
+
+// One side of a decision: the reason-text column (Pros or Cons) and its
+// rating column (ProRatings or ConRatings), two LineLists whose k-th entries
+// belong together. Every write changes both columns together.
+class ReasonList {
+public:
+    ReasonList() = default;
+    ReasonList(QString texts, QString ratings);
+
+    // The column names of a side.
+    static QString TextColumn(bool isPro);
+    static QString RatingColumn(bool isPro);
+
+    const QString& Texts() const { return mTexts; }
+    const QString& Ratings() const { return mRatings; }
+
+    // One reason per entry of the text column, in stored order; a reason
+    // without a rating entry reads with an empty rating. Rating entries beyond
+    // the text column's count are not read.
+    QVector<Reason> Read() const;
+
+    // Adds the reason at the end of the side (each column by the join rule).
+    void Append(const QString& text, const QString& rating);
+
+    // Takes out the stored entry of the edited reason and appends the new
+    // text and rating at the end. Exactly one entry is taken out: the first
+    // whose text equals `storedText` exactly and whose rating equals
+    // `storedRating`, else the first whose text equals it ignoring case with
+    // that rating. With no match nothing is taken out. Rating entries beyond
+    // the text column's count are dropped.
+    void Replace(const QString& storedText, const QString& storedRating,
+                 const QString& text, const QString& rating);
+
+    // The side holding exactly these reasons in this order.
+    static ReasonList Rewrite(const QVector<Reason>& reasons);
+
+    bool operator==(const ReasonList&) const = default;
+
+private:
+    QString mTexts;
+    QString mRatings;
+};
