@@ -1,0 +1,923 @@
+#include "workspace/MainWindow.h"
+
+#include "shell/App.h"
+#include "shell/AppEnvironment.h"
+#include "shell/AppResources.h"
+#include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
+#include "shell/Globals.h"
+#include "shell/MenuBar1.h"
+#include "shell/SupMisc.h"
+#include "shell/SupPrefs.h"
+#include "workspace/AddRemoveButtons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+QPointer<class MainWindow> sInstance;
+
+const QColor kProColour(0x00, 0x80, 0x00);
+const QColor kConColour(0xB1, 0x02, 0x02);
+const QColor kUndecidedColour(0x00, 0x40, 0x80);
+
+void SetTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// Font sizes are given in the designed pixel measure (one point per pixel),
+// so the texts keep the proportions of the designed layout.
+QFont SizedFont(const QFont& base, int size, bool bold)
+{
+    QFont font(base);
+    font.setPixelSize(size);
+    font.setBold(bold);
+    return font;
+}
+
+// The two-line rows of the reason lists: the list draws the background,
+// the selection and the row picture; the reason text (bold, shortened with
+// an ellipsis) and the rating line are drawn here.
+class ReasonRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return QSize(1, MainWindow::kRowHeight);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString reason = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const QRect cell = opt.rect;
+        const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const int left = (textArea.left() - cell.left()) + 5;
+        const int limit = std::max(0, cell.width() - left);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor textColour = opt.palette.color(
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+            selected ? QPalette::HighlightedText : QPalette::Text);
+
+        painter->save();
+        painter->setPen(textColour);
+        painter->setClipRect(cell);
+
+        const QFont bold = SizedFont(opt.font, 12, true);
+        painter->setFont(bold);
+        const QString shown = QFontMetrics(bold).elidedText(reason, Qt::ElideRight, limit);
+        painter->drawText(QPoint(cell.left() + left, cell.top() + 19), shown);
+
+        const QFont plain = SizedFont(opt.font, 12, false);
+        painter->setFont(plain);
+        const QStringList parts = index.data(MainWindow::RatingLineRole).toString().split(Globals::EndOfLine);
+        for (int i = 0; i < parts.size(); ++i) {
+            const int baseline = cell.top() + 35 + 12 * i;
+            painter->save();
+            painter->setClipRect(QRect(cell.left() + left, cell.top(), limit, cell.height()), Qt::IntersectClip);
+            painter->drawText(QPoint(cell.left() + left, baseline), parts.at(i));
+            painter->restore();
+        }
+
+        // Horizontal grid line.
+        painter->setPen(opt.palette.color(QPalette::Midlight));
+        painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        painter->restore();
+    }
+};
+
+// Designed geometry of the content area.
+struct Designed {
+    int left, top, width, height;
+};
+constexpr Designed kProList{7, 84, 211, 264};
+constexpr Designed kBtnPro{8, 360, 45, 20};
+constexpr Designed kPmDecisions{7, 10, 314, 20};
+constexpr Designed kConList{232, 84, 211, 264};
+constexpr Designed kBtnDecision{331, 11, 45, 20};
+constexpr Designed kBtnCon{398, 360, 45, 20};
+constexpr Designed kLblPro{8, 59, 210, 20};
+constexpr Designed kLblCon{231, 59, 212, 20};
+constexpr Designed kLblResult{65, 358, 321, 35};
+constexpr Designed kSeparator1{8, 46, 433, 2};
+constexpr Designed kBtnEdit{388, 10, 55, 20};
+
+void SetScrollPosition(QListWidget* list, int row)
+{
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(row);
+}
+
+int ScrollPosition(const QListWidget* list) { return list->verticalScrollBar()->value(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    sInstance = this;
+    setObjectName(QStringLiteral("MainWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    pmDecisions_Open();
+    Event_Open();
+}
+
+MainWindow::~MainWindow() = default;
+
+class MainWindow* MainWindow::Existing()
+{
+    return (sInstance && !sInstance->mClosed) ? sInstance.data() : nullptr;
+}
+
+class MainWindow* MainWindow()
+{
+    if (class MainWindow* open = MainWindow::Existing())
+        return open;
+    return new class MainWindow();
+}
+
+void MainWindow::Layout()
+{
+    if (QMenuBar* bar = ::MenuBar1()) {
+        setMenuBar(bar);
+        for (QMenu* menu : bar->findChildren<QMenu*>()) {
+            connect(menu, &QMenu::aboutToShow, this, [this] {
+                QWidget* focus = QApplication::focusWidget();
+                if (focus && focus == ProList())
+                    ProList_EnableMenuItems();
+                else if (focus && focus == ConList())
+                    ConList_EnableMenuItems();
+                Event_EnableMenuItems();
+            });
+        }
+    }
+
+    mContent = new QWidget(this);
+    mContent->setObjectName(QStringLiteral("Content"));
+    mContent->setMinimumSize(kDesignedWidth, kDesignedHeight);
+    mContent->setMaximumSize(kMaximumSize, kMaximumSize);
+    mContent->installEventFilter(this);
+    setCentralWidget(mContent);
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Untitled"));
+    SetContentSize(kDesignedWidth, kDesignedHeight);
+}
+
+void MainWindow::CreateControls() { _CreateControls0(); }
+
+void MainWindow::_CreateControls0()
+{
+    auto place = [](QWidget* w, const Designed& d) { w->setGeometry(d.left, d.top, d.width, d.height); };
+    const QFont systemFont = QApplication::font();
+
+    auto makeList = [&](const QString& name, const Designed& d) {
+        auto* list = new QListWidget(mContent);
+        list->setObjectName(name);
+        place(list, d);
+        list->setFont(SizedFont(systemFont, 10, false));
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->setUniformItemSizes(true);
+        list->setDragDropMode(QAbstractItemView::NoDragDrop);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setItemDelegate(new ReasonRowDelegate(list));
+        list->installEventFilter(this);
+        return list;
+    };
+    auto makeButtons = [&](const QString& name, const Designed& d, const QString& tip) {
+        auto* buttons = new AddRemoveButtons(mContent);
+        buttons->setObjectName(name);
+        place(buttons, d);
+        buttons->setToolTip(tip);
+        buttons->setFocusPolicy(Qt::NoFocus);
+        return buttons;
+    };
+    auto makeLabel = [&](const QString& name, const Designed& d, const QString& text) {
+        auto* label = new QLabel(text, mContent);
+        label->setObjectName(name);
+        place(label, d);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->setAutoFillBackground(false);
+        label->setFocusPolicy(Qt::NoFocus);
+        return label;
+    };
+
+    QListWidget* proList = makeList(QStringLiteral("ProList"), kProList);
+    connect(proList, &QListWidget::itemSelectionChanged, this, &MainWindow::ProList_Change);
+    connect(proList, &QListWidget::itemDoubleClicked, this, &MainWindow::ProList_DoubleClick);
+
+    AddRemoveButtons* pro = makeButtons(QStringLiteral("btnPro"), kBtnPro, QStringLiteral("Add/remove pro"));
+    connect(pro, &AddRemoveButtons::Add, this, &MainWindow::btnPro_Add);
+    connect(pro, &AddRemoveButtons::Remove, this, &MainWindow::btnPro_Remove);
+
+    auto* selector = new QComboBox(mContent);
+    selector->setObjectName(QStringLiteral("pmDecisions"));
+    place(selector, kPmDecisions);
+    selector->setFont(systemFont);
+    connect(selector, &QComboBox::currentIndexChanged, this, &MainWindow::pmDecisions_Change);
+
+    QListWidget* conList = makeList(QStringLiteral("ConList"), kConList);
+    connect(conList, &QListWidget::itemSelectionChanged, this, &MainWindow::ConList_Change);
+    connect(conList, &QListWidget::itemDoubleClicked, this, &MainWindow::ConList_DoubleClick);
+
+    AddRemoveButtons* decision =
+        makeButtons(QStringLiteral("btnDecision"), kBtnDecision, QStringLiteral("Add/remove decision"));
+    connect(decision, &AddRemoveButtons::Add, this, &MainWindow::btnDecision_Add);
+    connect(decision, &AddRemoveButtons::Remove, this, &MainWindow::btnDecision_Remove);
+
+    AddRemoveButtons* con = makeButtons(QStringLiteral("btnCon"), kBtnCon, QStringLiteral("Add/remove con"));
+    connect(con, &AddRemoveButtons::Add, this, &MainWindow::btnCon_Add);
+    connect(con, &AddRemoveButtons::Remove, this, &MainWindow::btnCon_Remove);
+
+    QLabel* pros = makeLabel(QStringLiteral("lblPro"), kLblPro, QStringLiteral("Pros"));
+    pros->setFont(SizedFont(systemFont, 16, true));
+    SetTextColour(pros, Qt::black);
+
+    QLabel* cons = makeLabel(QStringLiteral("lblCon"), kLblCon, QStringLiteral("Cons"));
+    cons->setFont(SizedFont(systemFont, 16, true));
+    SetTextColour(cons, Qt::black);
+
+    QLabel* result = makeLabel(QStringLiteral("lblResult"), kLblResult, QStringLiteral("<result>"));
+    result->setTextFormat(Qt::PlainText);
+    result->setWordWrap(true);
+    result->setFont(systemFont);
+    SetTextColour(result, kUndecidedColour);
+
+    auto* separator = new QFrame(mContent);
+    separator->setObjectName(QStringLiteral("Separator1"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    place(separator, kSeparator1);
+
+    auto* edit = new QPushButton(QStringLiteral("Edit"), mContent);
+    edit->setObjectName(QStringLiteral("btnEdit"));
+    place(edit, kBtnEdit);
+    edit->setToolTip(QStringLiteral("Edit decision"));
+    edit->setFont(systemFont);
+    edit->setAutoDefault(false);
+    edit->setDefault(false);
+    connect(edit, &QPushButton::clicked, this, &MainWindow::btnEdit_Action);
+
+    // Focus stops in the designed order: the lists, the selector, Edit.
+    selector->setFocusPolicy(Qt::StrongFocus);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(proList, selector);
+    setTabOrder(selector, conList);
+    setTabOrder(conList, edit);
+}
+
+// ---------------------------------------------------------------------------
+// Control accessors
+
+QComboBox* MainWindow::pmDecisions() const { return findChild<QComboBox*>(QStringLiteral("pmDecisions")); }
+QListWidget* MainWindow::ProList() const { return findChild<QListWidget*>(QStringLiteral("ProList")); }
+QListWidget* MainWindow::ConList() const { return findChild<QListWidget*>(QStringLiteral("ConList")); }
+AddRemoveButtons* MainWindow::btnDecision() const
+{
+    return findChild<AddRemoveButtons*>(QStringLiteral("btnDecision"));
+}
+AddRemoveButtons* MainWindow::btnPro() const { return findChild<AddRemoveButtons*>(QStringLiteral("btnPro")); }
+AddRemoveButtons* MainWindow::btnCon() const { return findChild<AddRemoveButtons*>(QStringLiteral("btnCon")); }
+QPushButton* MainWindow::btnEdit() const { return findChild<QPushButton*>(QStringLiteral("btnEdit")); }
+QLabel* MainWindow::lblPro() const { return findChild<QLabel*>(QStringLiteral("lblPro")); }
+QLabel* MainWindow::lblCon() const { return findChild<QLabel*>(QStringLiteral("lblCon")); }
+QLabel* MainWindow::lblResult() const { return findChild<QLabel*>(QStringLiteral("lblResult")); }
+QFrame* MainWindow::Separator1() const { return findChild<QFrame*>(QStringLiteral("Separator1")); }
+
+int MainWindow::CurrentRow(const QListWidget* list)
+{
+    if (!list || !list->selectionModel())
+        return -1;
+    int first = -1;
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    return first;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int MainWindow::ContentWidth() const { return width(); }
+
+int MainWindow::ContentHeight() const
+{
+    int menuHeight = mContent ? mContent->y() : 0;
+    if (menuHeight <= 0 && menuWidget())
+        menuHeight = menuWidget()->sizeHint().height();
+    return height() - menuHeight;
+}
+
+void MainWindow::SetContentSize(int width, int height)
+{
+    int menuHeight = mContent ? mContent->y() : 0;
+    if (menuHeight <= 0 && menuWidget())
+        menuHeight = menuWidget()->sizeHint().height();
+    resize(width, height + menuHeight);
+}
+
+void MainWindow::ApplyAnchors()
+{
+    if (!mContent)
+        return;
+    const int W = mContent->width();
+    const int H = mContent->height();
+    const int dW = kDesignedWidth;
+    const int dH = kDesignedHeight;
+
+    if (QListWidget* list = ProList())
+        list->setGeometry(list->x(), kProList.top, list->width(), H - kProList.top - (dH - kProList.top - kProList.height));
+    if (QListWidget* list = ConList())
+        list->setGeometry(list->x(), kConList.top, list->width(), H - kConList.top - (dH - kConList.top - kConList.height));
+    if (QWidget* w = btnPro())
+        w->setGeometry(kBtnPro.left, H - (dH - kBtnPro.top), kBtnPro.width, kBtnPro.height);
+    if (QWidget* w = pmDecisions())
+        w->setGeometry(kPmDecisions.left, kPmDecisions.top, W - kPmDecisions.left - (dW - kPmDecisions.left - kPmDecisions.width), kPmDecisions.height);
+    if (QWidget* w = btnDecision())
+        w->setGeometry(W - (dW - kBtnDecision.left), kBtnDecision.top, kBtnDecision.width, kBtnDecision.height);
+    if (QWidget* w = btnCon())
+        w->setGeometry(W - (dW - kBtnCon.left), H - (dH - kBtnCon.top), kBtnCon.width, kBtnCon.height);
+    if (QWidget* w = lblPro())
+        w->setGeometry(kLblPro.left, kLblPro.top, W - kLblPro.left - (dW - kLblPro.left - kLblPro.width), kLblPro.height);
+    if (QWidget* w = lblCon())
+        w->setGeometry(W - (dW - kLblCon.left), kLblCon.top, kLblCon.width, kLblCon.height);
+    if (QWidget* w = lblResult())
+        w->setGeometry(kLblResult.left, H - (dH - kLblResult.top), W - kLblResult.left - (dW - kLblResult.left - kLblResult.width), kLblResult.height);
+    if (QWidget* w = Separator1())
+        w->setGeometry(kSeparator1.left, kSeparator1.top, W - kSeparator1.left - (dW - kSeparator1.left - kSeparator1.width), kSeparator1.height);
+    if (QWidget* w = btnEdit())
+        w->setGeometry(W - (dW - kBtnEdit.left), kBtnEdit.top, kBtnEdit.width, kBtnEdit.height);
+}
+
+void MainWindow::SetWindowPos()
+{
+    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
+    const int availableWidth = screen.availableWidth;
+    const int availableHeight = screen.availableHeight;
+    auto centreX = [&] { return static_cast<int>(std::trunc(availableWidth / 2.0 - ContentWidth() / 2.0)); };
+    auto centreY = [&] { return static_cast<int>(std::trunc(availableHeight / 2.0 - ContentHeight() / 2.0)); };
+    auto stored = [](const QString& key, bool* present) {
+        const QString text = SupPrefs::GetPref(key);
+        *present = !text.isEmpty();
+        const qint64 value = IntVal(text);
+        return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min() / 2,
+                                                   std::numeric_limits<int>::max() / 2));
+    };
+    bool present = false;
+
+    int left = stored(QStringLiteral("X"), &present);
+    if (!present)
+        left = centreX();
+    if (left < 0 || left > availableWidth)
+        left = centreX();
+    move(left, y());
+
+    int top = stored(QStringLiteral("Y"), &present);
+    if (!present)
+        top = centreY();
+    if (top < 0 || top > availableHeight)
+        top = centreY();
+    move(x(), top);
+
+    const int minimumWidth = mContent->minimumWidth();
+    const int minimumHeight = mContent->minimumHeight();
+    int width = stored(QStringLiteral("W"), &present);
+    if (!present)
+        width = minimumWidth;
+    if (width < 0 || width > availableWidth)
+        width = minimumWidth;
+    SetContentSize(width, ContentHeight());
+
+    int height = stored(QStringLiteral("H"), &present);
+    if (!present)
+        height = minimumHeight;
+    if (height < 0 || height > availableHeight)
+        height = minimumHeight;
+    SetContentSize(ContentWidth(), height);
+}
+
+void MainWindow::ResizeControls()
+{
+    class MainWindow* window = ::MainWindow();
+    QListWidget* pro = ProList();
+    QListWidget* con = ConList();
+    if (!window || !pro || !con)
+        return;
+    const int listWidth = static_cast<int>(std::trunc(window->ContentWidth() / 2.0 - 13.0));
+    pro->setGeometry(8, pro->y(), listWidth, pro->height());
+    con->setGeometry(pro->x() + pro->width() + 10, con->y(), pro->width(), con->height());
+    if (QLabel* label = lblPro())
+        label->setGeometry(pro->x(), label->y(), pro->width(), label->height());
+    if (QLabel* label = lblCon())
+        label->setGeometry(con->x(), label->y(), con->width(), label->height());
+}
+
+void MainWindow::DoTitle()
+{
+    setWindowTitle(QStringLiteral("Trevalune"));
+    setWindowTitle(QStringLiteral("Halvorn ") + windowTitle());
+}
+
+void MainWindow::SaveSettings()
+{
+    class MainWindow* window = ::MainWindow();
+    auto number = [](qint64 value) { return QString::number(value); };
+    SupPrefs::SetPref(QStringLiteral("X"), number(window->x()));
+    SupPrefs::SetPref(QStringLiteral("Y"), number(window->y()));
+    SupPrefs::SetPref(QStringLiteral("W"), number(window->ContentWidth()));
+    SupPrefs::SetPref(QStringLiteral("H"), number(window->ContentHeight()));
+    SupPrefs::SetPref(QStringLiteral("SPc"), number(ScrollPosition(ConList())));
+    SupPrefs::SetPref(QStringLiteral("SPp"), number(ScrollPosition(ProList())));
+    SupPrefs::SetPref(QStringLiteral("ProIdx"), number(CurrentRow(ProList())));
+    SupPrefs::SetPref(QStringLiteral("ConIdx"), number(CurrentRow(ConList())));
+    SupPrefs::SetPref(QStringLiteral("Decision"), number(pmDecisions()->currentIndex()));
+}
+
+// ---------------------------------------------------------------------------
+// Window events
+
+void MainWindow::Event_Open()
+{
+    HandleMenuStatus();
+    if (FirstTimeShow) {
+        lblResult()->setText(QString());
+        SetTextColour(lblPro(), kProColour);
+        SetTextColour(lblCon(), kConColour);
+        SetWindowPos();
+        ResizeControls();
+        const qint64 stored = IntVal(SupPrefs::GetPref(QStringLiteral("Decision")));
+        QComboBox* selector = ::MainWindow()->pmDecisions();
+        selector->setCurrentIndex(stored >= 0 && stored < selector->count() ? static_cast<int>(stored) : -1);
+        Globals::RatingSound = SupPrefs::GetPref(QStringLiteral("RatingSound")) != QLatin1String("False");
+        FirstTimeShow = false;
+    }
+    btnEdit()->setVisible(pmDecisions()->currentIndex() >= 0);
+}
+
+void MainWindow::Event_Activate()
+{
+    DoTitle();
+    ResizeControls();
+}
+
+void MainWindow::Event_Close()
+{
+    if (mClosed)
+        return;
+    mClosed = true;
+    if (Globals::DB)
+        Globals::Defrag();
+    SaveSettings();
+    if (class App* app = App())
+        app->RequestQuit();
+}
+
+void MainWindow::Event_Resizing() { ResizeControls(); }
+
+void MainWindow::Event_EnableMenuItems() { HandleMenuStatus(); }
+
+bool MainWindow::Event_KeyDown(QKeyEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return false;
+    if (event->key() == Qt::Key_W) {
+        // The close-box path: compact, save the settings, quit.
+        close();
+    } else if (event->key() == Qt::Key_M) {
+        SaveSettings();
+        showMinimized();
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    Event_Close();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Event_Activate();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!Event_KeyDown(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mContent && event->type() == QEvent::Resize) {
+        ApplyAnchors();
+        Event_Resizing();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* list = qobject_cast<QListWidget*>(watched);
+        if (list && (list == ProList() || list == ConList()))
+            List_KeyDown(list, static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::List_KeyDown(QListWidget* list, QKeyEvent* event)
+{
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_A) {
+        const int count = list->count();
+        for (int row = 0; row < count; ++row)
+            list->item(row)->setSelected(true);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Control events
+
+void MainWindow::btnDecision_Add() { DecisionAdd(); }
+void MainWindow::btnDecision_Remove() { DecisionDelete(); }
+void MainWindow::btnEdit_Action() { DecisionEdit(); }
+void MainWindow::btnPro_Add() { ReasonAdd(true); }
+void MainWindow::btnPro_Remove() { ReasonDelete(true); }
+void MainWindow::btnCon_Add() { ReasonAdd(false); }
+void MainWindow::btnCon_Remove() { ReasonDelete(false); }
+void MainWindow::ProList_DoubleClick() { ReasonEdit(true); }
+void MainWindow::ConList_DoubleClick() { ReasonEdit(false); }
+void MainWindow::ProList_Change() { HandleMenuStatus(); }
+void MainWindow::ConList_Change() { HandleMenuStatus(); }
+void MainWindow::ProList_EnableMenuItems() { HandleMenuStatus(); }
+void MainWindow::ConList_EnableMenuItems() { HandleMenuStatus(); }
+
+void MainWindow::pmDecisions_Open()
+{
+    if (!FirstTimeOpenFilter)
+        return;
+    PopulateDecisions(static_cast<int>(std::clamp<qint64>(
+        IntVal(SupPrefs::GetPref(QStringLiteral("Decision"))), -1, std::numeric_limits<int>::max())));
+    FirstTimeOpenFilter = false;
+}
+
+void MainWindow::pmDecisions_Change()
+{
+    UpdateProList(CurrentRow(ProList()));
+    UpdateConList(CurrentRow(ConList()));
+    btnEdit()->setVisible(pmDecisions()->currentIndex() >= 0);
+}
+
+// ---------------------------------------------------------------------------
+// Decision selector and decision operations
+
+void MainWindow::PopulateDecisions(int sel)
+{
+    if (!Globals::DB)
+        return;
+    QComboBox* selector = pmDecisions();
+    {
+        // Filling selects item 0 by itself; the one change event comes from
+        // the final selection below.
+        const QSignalBlocker blocker(selector);
+        selector->clear();
+        std::unique_ptr<DatabaseCursor> cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+        if (!cursor)
+            return;
+        while (!cursor->AtEnd()) {
+            selector->addItem(cursor->Text(QStringLiteral("Decision")));
+            selector->setItemData(selector->count() - 1, QVariant::fromValue<qint64>(cursor->Int64(QStringLiteral("ID"))),
+                                  Qt::UserRole);
+            cursor->MoveNext();
+        }
+        cursor->Close();
+        selector->setCurrentIndex(-1);
+    }
+    // An index beyond the entries selects nothing.
+    if (sel != -1 && sel >= 0 && sel < selector->count())
+        selector->setCurrentIndex(sel);
+}
+
+void MainWindow::DisplayData()
+{
+    class MainWindow* window = ::MainWindow();
+    window->DoTitle();
+    window->PopulateDecisions(static_cast<int>(std::clamp<qint64>(
+        IntVal(SupPrefs::GetPref(QStringLiteral("Decision"))), -1, std::numeric_limits<int>::max())));
+    window->UpdateProList(-1);
+    window->UpdateConList(-1);
+    window->ShowResult();
+}
+
+void MainWindow::DecisionDelete()
+{
+    QComboBox* selector = pmDecisions();
+    const int index = selector->currentIndex();
+    if (index < 0)
+        return;
+    if (SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == QLatin1String("True")) {
+        const QString question = QStringLiteral("Delete decision ") + SupMisc::QStr(selector->itemText(index))
+                                 + QStringLiteral(", are you sure?");
+        if (!Globals::AskUser(question, QString(), this))
+            return;
+    }
+    const qint64 id = selector->itemData(index, Qt::UserRole).toLongLong();
+    const bool ok = Globals::DB
+                    && Globals::DB->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {QVariant(id)})
+                    && !Globals::DB->Error();
+    if (!ok) {
+        if (Globals::DB)
+            Globals::DisplayDatabaseError(true);
+    } else {
+        Globals::DB->Commit();
+        {
+            const QSignalBlocker blocker(selector);
+            selector->removeItem(index);
+            selector->setCurrentIndex(-1);
+        }
+        if (selector->count() > 0) {
+            selector->setCurrentIndex(selector->count() - 1);
+        } else {
+            const QSignalBlocker proBlocker(ProList());
+            const QSignalBlocker conBlocker(ConList());
+            ProList()->clear();
+            ConList()->clear();
+            btnEdit()->setVisible(false);
+        }
+    }
+    HandleMenuStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Reason lists
+
+void MainWindow::UpdateProList(int sel) { UpdateList(true, sel); }
+
+void MainWindow::UpdateConList(int sel) { UpdateList(false, sel); }
+
+void MainWindow::UpdateList(bool isPro, int sel)
+{
+    QListWidget* list = isPro ? ProList() : ConList();
+    QComboBox* selector = pmDecisions();
+    {
+        // The reload reports its outcome once, through HandleMenuStatus.
+        const QSignalBlocker blocker(list);
+        list->clear();
+        if (selector->currentIndex() >= 0 && Globals::DB) {
+            const qint64 id = selector->currentData(Qt::UserRole).toLongLong();
+            std::unique_ptr<DatabaseCursor> cursor =
+                Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QVariant(id)});
+            if (cursor && cursor->AtEnd()) {
+                cursor->Close();
+            } else if (cursor) {
+                const QString texts = cursor->Text(isPro ? QStringLiteral("Pros") : QStringLiteral("Cons"));
+                const QString ratings =
+                    cursor->Text(isPro ? QStringLiteral("ProRatings") : QStringLiteral("ConRatings"));
+                const QString idText = QString::number(cursor->Int64(QStringLiteral("ID")));
+                const QStringList reasons = texts.isEmpty() ? QStringList() : texts.split(Globals::EndOfLine);
+                const QStringList rated = ratings.isEmpty() ? QStringList() : ratings.split(Globals::EndOfLine);
+
+                struct Row {
+                    qint64 key;
+                    int entry;
+                };
+                std::vector<Row> rows;
+                rows.reserve(static_cast<size_t>(reasons.size()));
+                for (int j = 0; j < reasons.size(); ++j)
+                    rows.push_back({IntVal(j < rated.size() ? rated.at(j) : QString()), j});
+                // Highest rating first; equal ratings keep their stored order.
+                std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key > b.key; });
+
+                QIcon picture;
+                if (QPixmap* pixmap = isPro ? GreenTick() : RedMinus()) {
+                    picture = QIcon(*pixmap);
+                    list->setIconSize(pixmap->size());
+                }
+                for (const Row& row : rows) {
+                    const QString rating = row.entry < rated.size() ? rated.at(row.entry) : QString();
+                    auto* item = new QListWidgetItem(reasons.at(row.entry));
+                    item->setData(RatingLineRole, QStringLiteral("Rated ") + rating + QStringLiteral(" out of ")
+                                                      + QStringLiteral("10"));
+                    item->setData(RatingRole, rating);
+                    item->setData(DecisionIdRole, idText);
+                    if (!picture.isNull())
+                        item->setIcon(picture);
+                    list->addItem(item);
+                }
+
+                const int count = list->count();
+                if (count > 0) {
+                    list->scrollToTop();
+                    const qint64 saved =
+                        IntVal(SupPrefs::GetPref(isPro ? QStringLiteral("SPp") : QStringLiteral("SPc")));
+                    if (sel != -1) {
+                        const int target = (sel < 0 || sel > count - 1) ? 0 : sel;
+                        list->setCurrentRow(target, QItemSelectionModel::ClearAndSelect);
+                        if (saved != -1 && saved <= count - 1)
+                            SetScrollPosition(list, static_cast<int>(std::max<qint64>(saved, 0)));
+                    }
+                }
+                cursor->Close();
+            }
+        }
+    }
+    HandleMenuStatus();
+}
+
+int MainWindow::CompareRatings(const QString& rating1, const QString& rating2)
+{
+    const qint64 first = IntVal(rating1);
+    const qint64 second = IntVal(rating2);
+    if (first == second)
+        return 0;
+    return first < second ? 1 : -1;
+}
+
+double MainWindow::Val(const QString& text)
+{
+    // The leading decimal number: optional blanks, a sign, digits with an
+    // optional fraction and exponent; whatever follows is ignored.
+    const QString s = text.trimmed();
+    int i = 0;
+    const int n = s.size();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    const int digitsStart = i;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+        ++i;
+    bool anyDigit = i > digitsStart;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        const int fractionStart = i;
+        while (i < n && s[i].isDigit() && s[i].unicode() < 128)
+            ++i;
+        anyDigit = anyDigit || i > fractionStart;
+    }
+    if (!anyDigit)
+        return 0.0;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        int j = i + 1;
+        if (j < n && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        const int exponentStart = j;
+        while (j < n && s[j].isDigit() && s[j].unicode() < 128)
+            ++j;
+        if (j > exponentStart)
+            i = j;
+    }
+    bool ok = false;
+    const double value = s.left(i).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+qint64 MainWindow::IntVal(const QString& text)
+{
+    const double value = std::trunc(Val(text));
+    constexpr double limit = 9.0e18;
+    return static_cast<qint64>(std::clamp(value, -limit, limit));
+}
+
+// ---------------------------------------------------------------------------
+// Result line and enabling
+
+qint64 MainWindow::ToPer(qint64 part, qint64 whole)
+{
+    if (whole == 0)
+        return 0;
+    const double percent = std::round(static_cast<double>(part) / static_cast<double>(whole) * 100.0);
+    if (!(percent > 0.0))
+        return 0;
+    if (percent > 100.0)
+        return 100;
+    return static_cast<qint64>(percent);
+}
+
+void MainWindow::ShowResult()
+{
+    QLabel* label = lblResult();
+    QListWidget* pro = ProList();
+    QListWidget* con = ConList();
+    if (!label || !pro || !con)
+        return;
+    label->setText(QString());
+    if (pro->count() == 0 && con->count() == 0)
+        return;
+
+    auto sum = [](const QListWidget* list) {
+        double total = 0;
+        const int count = list->count();
+        for (int row = 0; row < count; ++row)
+            total = std::trunc(total + Val(list->item(row)->data(RatingRole).toString()));
+        return static_cast<qint64>(total);
+    };
+    const qint64 proSum = sum(pro);
+    const qint64 conSum = sum(con);
+    const QString title = SupMisc::QStr(pmDecisions()->currentText());
+
+    QString text;
+    qint64 margin = 0;
+    if (conSum < proSum) {
+        SetTextColour(label, kProColour);
+        text = QStringLiteral("In favour of ") + title;
+        margin = 100 - ToPer(conSum, proSum);
+    } else if (proSum < conSum) {
+        SetTextColour(label, kConColour);
+        text = QStringLiteral("Currently against ") + title;
+        margin = 100 - ToPer(proSum, conSum);
+    } else {
+        SetTextColour(label, kUndecidedColour);
+        text = QStringLiteral("Undecided about ") + title;
+    }
+    if (proSum != conSum)
+        text += QStringLiteral(" by a margin of ") + QString::number(margin) + QStringLiteral("%");
+    label->setText(text);
+}
+
+void MainWindow::HandleMenuStatus()
+{
+    const bool connection = Globals::DB != nullptr;
+    const bool decisionSelected = pmDecisions() && pmDecisions()->currentIndex() >= 0;
+    auto selectedCount = [](const QListWidget* list) {
+        return list && list->selectionModel() ? list->selectionModel()->hasSelection() : false;
+    };
+    const bool proSelected = selectedCount(ProList());
+    const bool conSelected = selectedCount(ConList());
+
+    AddRemoveButtons* decision = btnDecision();
+    AddRemoveButtons* pro = btnPro();
+    AddRemoveButtons* con = btnCon();
+    QPushButton* edit = btnEdit();
+    if (decision) {
+        decision->SetAddEnabled(connection);
+        decision->SetRemoveEnabled(decisionSelected);
+    }
+    if (edit)
+        edit->setEnabled(decisionSelected);
+    if (pro) {
+        pro->SetAddEnabled(decisionSelected);
+        pro->SetRemoveEnabled(proSelected);
+    }
+    if (con) {
+        con->SetAddEnabled(decisionSelected);
+        con->SetRemoveEnabled(conSelected);
+    }
+
+    auto enable = [](QAction* item, bool enabled) {
+        if (item)
+            item->setEnabled(enabled);
+    };
+    enable(miNewDecision(), decision && decision->AddEnabled());
+    enable(miEditDecision(), edit && edit->isEnabled());
+    enable(miDelDecision(), decision && decision->RemoveEnabled());
+    enable(miNewPro(), pro && pro->AddEnabled());
+    enable(miEditPro(), CurrentRow(ProList()) >= 0);
+    enable(miDelPro(), pro && pro->RemoveEnabled());
+    enable(miNewCon(), con && con->AddEnabled());
+    enable(miEditCon(), CurrentRow(ConList()) >= 0);
+    enable(miDelCon(), con && con->RemoveEnabled());
+
+    ShowResult();
+}

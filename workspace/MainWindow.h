@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QResizeEvent;
+class QShowEvent;
+class AddRemoveButtons;
+
+// The decision workspace: the one main window. Along the top the decision
+// selector, its plus/minus control and the Edit button; under a separator the
+// pro and con lists with their headings; under the lists their plus/minus
+// controls and the result line. The content area is laid out by hand at the
+// designed positions; anchored edges are applied on every resize.
+//
+// Method bodies live in three files: MainWindow.cpp (layout, lifecycle,
+// lists, result line, enabling), MainWindowEditing.cpp (adding and editing
+// decisions and reasons, deleting reasons) and MainWindowMenus.cpp (menu
+// entry accessors and menu command handlers).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The hidden cells of a reason row (cell 0, the reason text, is
+    // Qt::DisplayRole): the rating line "Rated 9 out of 10", the rating text
+    // as stored, the decision's ID.
+    enum CellRole {
+        RatingLineRole = Qt::UserRole + 1,
+        RatingRole = Qt::UserRole + 2,
+        DecisionIdRole = Qt::UserRole + 3,
+    };
+
+    // The designed content size, also the minimum size.
+    static constexpr int kDesignedWidth = 451;
+    static constexpr int kDesignedHeight = 400;
+    static constexpr int kMaximumSize = 32000;
+    static constexpr int kRowHeight = 48;
+
+    // Builds the window (it counts as the open instance from here on). Use
+    // the accessor MainWindow() instead of constructing one directly.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The open instance, or nullptr; never builds one.
+    static MainWindow* Existing();
+
+    // True from construction until the one-time setup of the first opening.
+    bool FirstTimeShow = true;
+    // True until the selector has been filled once by pmDecisions_Open.
+    bool FirstTimeOpenFilter = true;
+
+    // Control accessors: the control of that name in this window.
+    QComboBox* pmDecisions() const;
+    QListWidget* ProList() const;
+    QListWidget* ConList() const;
+    AddRemoveButtons* btnDecision() const;
+    AddRemoveButtons* btnPro() const;
+    AddRemoveButtons* btnCon() const;
+    QPushButton* btnEdit() const;
+    QLabel* lblPro() const;
+    QLabel* lblCon() const;
+    QLabel* lblResult() const;
+    QFrame* Separator1() const;
+
+    // The first selected row of a list, -1 when none is selected.
+    static int CurrentRow(const QListWidget* list);
+
+    // The content area's size (the window's own size, menu bar excluded).
+    int ContentWidth() const;
+    int ContentHeight() const;
+    void SetContentSize(int width, int height);
+
+    // Lifecycle, geometry and settings.
+    void SetWindowPos();
+    void ResizeControls();
+    void DoTitle();
+    void SaveSettings();
+    void HandleMenuStatus();
+
+    // Decision selector and the lists.
+    void PopulateDecisions(int sel);
+    void UpdateProList(int sel);
+    void UpdateConList(int sel);
+    void DisplayData();
+    void ShowResult();
+    // part of whole in per cent, rounded, kept within 0..100; 0 for whole 0.
+    static qint64 ToPer(qint64 part, qint64 whole);
+
+    // Row comparison of the rating sort: 0 when equal, 1 when rating1 is the
+    // lower, -1 when it is the higher (ratings read as whole numbers).
+    static int CompareRatings(const QString& rating1, const QString& rating2);
+    // A number stored as text: the leading decimal number of the text,
+    // 0 when there is none.
+    static double Val(const QString& text);
+    // Val truncated toward zero.
+    static qint64 IntVal(const QString& text);
+
+    // Decision and reason operations.
+    void DecisionAdd();
+    void DecisionEdit();
+    void DecisionDelete();
+    void ReasonAdd(bool isPro);
+    void ReasonEdit(bool isPro);
+    void ReasonDelete(bool isPro);
+
+    // Menu-bar entries, looked up by name (nullptr while missing).
+    QAction* HelpMenu() const;
+    QAction* miAbout() const;
+    QAction* miUpdates() const;
+    QAction* miWebsite() const;
+    QAction* miHelp() const;
+    QAction* EditMenu() const;
+    QAction* EditSelectAll() const;
+    QAction* UntitledMenu0() const;
+    QAction* EditClear() const;
+    QAction* EditPaste() const;
+    QAction* EditCopy() const;
+    QAction* EditCut() const;
+    QAction* UntitledMenu1() const;
+    QAction* EditUndo() const;
+    QAction* FileMenu() const;
+    QAction* FileQuit() const;
+    QAction* miPrefs() const;
+    QAction* miDelCon() const;
+    QAction* miEditCon() const;
+    QAction* miNewCon() const;
+    QAction* UntitledSeparator0() const;
+    QAction* miDelPro() const;
+    QAction* miEditPro() const;
+    QAction* miNewPro() const;
+    QAction* UntitledSeparator() const;
+    QAction* miDelDecision() const;
+    QAction* miEditDecision() const;
+    QAction* miNewDecision() const;
+
+    // Registers the File and Help menu command handlers.
+    void AddMenuHandlers();
+
+    // Menu command handlers; true when handled.
+    bool _FileQuit_Action();
+    bool _miAbout_Action();
+    bool _miHelp_Action();
+    bool _miWebsite_Action();
+    bool _miDelCon_Action();
+    bool _miDelDecision_Action();
+    bool _miDelPro_Action();
+    bool _miEditCon_Action();
+    bool _miEditPro_Action();
+    bool _miEditDecision_Action();
+    bool _miNewCon_Action();
+    bool _miNewDecision_Action();
+    bool _miNewPro_Action();
+    bool _miPrefs_Action();
+    bool _miUpdates_Action();
+
+    // Window events.
+    void Event_Open();
+    void Event_Activate();
+    void Event_Close();
+    void Event_Resizing();
+    void Event_EnableMenuItems();
+    // A key that the focused control left unused; true when consumed.
+    bool Event_KeyDown(QKeyEvent* event);
+
+public slots:
+    // Control events.
+    void btnDecision_Add();
+    void btnDecision_Remove();
+    void btnEdit_Action();
+    void btnPro_Add();
+    void btnPro_Remove();
+    void btnCon_Add();
+    void btnCon_Remove();
+    void ProList_DoubleClick();
+    void ConList_DoubleClick();
+    void ProList_Change();
+    void ConList_Change();
+    void ProList_EnableMenuItems();
+    void ConList_EnableMenuItems();
+    void pmDecisions_Open();
+    void pmDecisions_Change();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    // Places every control from its designed geometry and anchored edges.
+    void ApplyAnchors();
+    // Reloads one list from the selected decision.
+    void UpdateList(bool isPro, int sel);
+    // Selects every row when the key is Ctrl+A; never consumes it.
+    bool List_KeyDown(QListWidget* list, QKeyEvent* event);
+
+    QWidget* mContent = nullptr;
+    bool mClosed = false;
+};
+
+// The accessor: the open main window (shown or hidden), or a new one.
+class MainWindow* MainWindow();
