@@ -26,6 +26,8 @@ public:
     // and its callers check QuitRequested().
     void RequestQuit();
     bool QuitRequested() const;
+    // Forgets a quit request (tests that exercise several failures in turn).
+    void ClearQuitRequest();
 
     // The running version.
     int MajorVersion() const;
@@ -36,6 +38,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void ShowUnhandled(const QString& kind, const QString& what);
+
     bool mQuitRequested = false;
 };
 

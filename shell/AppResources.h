@@ -29,6 +29,12 @@ QPixmap* App48();
 QSoundEffect* Pop();
 
 namespace AppResources {
+// Makes the compiled-in pictures and sound (":/resources") available; safe to
+// call more than once. The application object calls it when it is made.
+void RegisterResources();
+// Deletes every kept picture and the sound (the application object calls it
+// before the GUI goes away); the accessors then start afresh.
+void ReleaseAll();
 // Forgets every kept picture and the sound (tests only).
 void ResetForTests();
 }

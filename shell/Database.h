@@ -17,8 +17,13 @@ class DatabaseCursor;
 // Every value goes into a statement as a bound parameter. Each write
 // (Execute of a changing statement, InsertRecord, DatabaseCursor::Update)
 // runs inside an explicit transaction: when none is open the write begins
-// one, and the caller ends it with Commit() or Rollback(). After every
-// operation Error()/ErrorCode()/ErrorMessage() describe its outcome.
+// one, and the caller ends it with Commit() or Rollback(). A write that fails
+// rolls the open transaction back at once (keeping its error), so no failed
+// write ever leaves a transaction behind for later writes or for VACUUM;
+// Commit() and Rollback() without an open transaction succeed and do nothing.
+// VACUUM and PRAGMA statements never begin a transaction. After every
+// operation Error()/ErrorCode()/ErrorMessage() describe its outcome; the code
+// is the SQLite result code of the failed call.
 class Database {
 public:
     Database();
@@ -69,8 +74,15 @@ private:
     void SetErrorFromHandle(int code);
     void ClearError();
     bool EnsureTransaction();
+    bool OpenWithFlags(int flags);
+    bool Probe();
+    bool BindParams(sqlite3_stmt* stmt, const QVariantList& params);
+    bool RunStatement(sqlite3_stmt* stmt, const QVariantList& params);
+    void FailWrite(int code);
 
     sqlite3* mDb = nullptr;
+    // Lets cursors notice that their connection object has gone.
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     QString mPath;
     int mErrorCode = 0;
     QString mErrorMessage;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenuBar>
+#include <QAction>
 #include <QPointer>
 
 class QAction;
@@ -23,6 +24,17 @@ public:
     void Untitled0();
     void Untitled1();
     void Untitled2();
+
+    // Deletes the instance when no window has taken it over (at exit).
+    static void ReleaseUnowned();
+
+private:
+    QMenu* AddMenu(const QString& name, const QString& caption);
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut,
+                     QAction::MenuRole role = QAction::NoRole);
+    QAction* AddSeparator(QMenu* menu, const QString& name);
+    void UpdateEditItems();
+    void ForwardEdit(const char* command);
 };
 
 // The accessor: the single instance, built on the first call (and again

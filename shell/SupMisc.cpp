@@ -1,14 +1,62 @@
 #include "shell/SupMisc.h"
 
 namespace SupMisc {
-QString QStr(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+QString QStr(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
 QString EscapeSQLData(const QString& s)
 {
-    QString r = s;
-    return r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QString escaped = s;
+    return escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
-QString PadRight(const QString& s, const QString&, int) { return s; }
-QString RemoveFromStr(const QString& s, const QString&, bool) { return s; }
-QRect CenteredGeometry(const QRect&, const QRect& child, const AppEnvironment::ScreenArea&) { return child; }
-void CenterWindow(QWidget*, QWidget*) {}
+
+QString PadRight(const QString& s, const QString& pad, int width)
+{
+    if (pad.isEmpty() || s.size() >= width)
+        return s;
+    return QString(width - s.size(), pad.at(0)) + s;
+}
+
+QString RemoveFromStr(const QString& s, const QString& part, bool firstOnly)
+{
+    if (part.isEmpty())
+        return s;
+    QString text = s;
+    qsizetype at;
+    while ((at = text.indexOf(part)) >= 0) {
+        text.remove(at, part.size());
+        if (firstOnly)
+            break;
+    }
+    return text;
+}
+
+QRect CenteredGeometry(const QRect& parent, const QRect& child, const AppEnvironment::ScreenArea& screen)
+{
+    const int width = child.width();
+    const int height = child.height();
+    int left = parent.left() + static_cast<int>(parent.width() / 2.0 - width / 2.0);
+    int top = parent.top() + static_cast<int>(parent.height() / 2.0 - height / 2.0);
+    if (left + width > screen.availableWidth)
+        left = screen.availableWidth - width;
+    if (top + height > screen.availableHeight)
+        top = screen.availableHeight - height;
+    if (left < screen.left)
+        left = screen.left;
+    if (top < screen.top)
+        top = screen.top;
+    return QRect(left, top, width, height);
+}
+
+void CenterWindow(QWidget* parent, QWidget* child)
+{
+    if (!parent || !child)
+        return;
+    const QRect placed = CenteredGeometry(parent->geometry(), child->geometry(), AppEnvironment::mainScreen());
+    child->move(placed.topLeft() - (child->geometry().topLeft() - child->pos()));
+}
+
 }  // namespace SupMisc
