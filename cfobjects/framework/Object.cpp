@@ -1,0 +1,7 @@
+#include "cfobjects/framework/Object.h"
+
+namespace fw {
+
+Object::~Object() = default;
+
+}  // namespace fw
