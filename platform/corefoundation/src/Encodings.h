@@ -1,0 +1,63 @@
+// Text encodings: the table of encodings and conversion to and from UTF-16
+// through ICU.
+#pragma once
+
+#include <CoreFoundation/CFString.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tv::encodings {
+
+struct Encoding {
+    CFStringEncoding encoding;
+    const char* converterName;  // ICU's name (or an alias ICU knows)
+    const char* ianaName;       // the IANA character-set name
+};
+
+// The table entry of an encoding, or nullptr when it is not in the table.
+const Encoding* find(CFStringEncoding encoding) noexcept;
+
+// Whether text can be converted to and from the encoding here.
+bool available(CFStringEncoding encoding) noexcept;
+
+// The available encodings, ending with kCFStringEncodingInvalidId.
+const CFStringEncoding* availableList() noexcept;
+
+// The encoding whose IANA name (or an alias of it) is `name`, or
+// kCFStringEncodingInvalidId.
+CFStringEncoding fromIANAName(std::string_view name) noexcept;
+
+// Bytes in the encoding to UTF-16; nullopt when the bytes are not valid in
+// it or the encoding is not available. For UTF-16 and UTF-32 without a byte
+// order, a leading byte-order mark sets the order and is dropped; without
+// one the order is big-endian for an external representation and the host's
+// otherwise. For UTF-8, an external representation drops a leading mark.
+std::optional<std::u16string> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
+                                     bool externalRepresentation);
+
+// An upper bound of the bytes `length` UTF-16 code units need in the
+// encoding, or kCFNotFound when unknown or too large.
+CFIndex maximumSize(CFIndex length, CFStringEncoding encoding) noexcept;
+
+// Converts text code point by code point. A code point that the encoding
+// cannot represent (or an unpaired surrogate, outside UTF-16) is replaced
+// by `lossByte`, or ends the conversion when lossByte is 0. With a `limit`
+// (>= 0), stops before the first code point whose bytes would not fit.
+// An external representation of UTF-16 or UTF-32 starts with a byte-order
+// mark.
+struct EncodeResult {
+    std::string bytes;
+    size_t unitsConverted = 0;  // UTF-16 code units of the text consumed
+    bool complete = false;      // every unit converted without loss
+};
+std::optional<EncodeResult> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
+                                   bool externalRepresentation, CFIndex limit);
+
+// The width of one code unit of the encoding in bytes: 2 for UTF-16, 4 for
+// UTF-32, 1 otherwise.
+size_t unitWidth(CFStringEncoding encoding) noexcept;
+
+}  // namespace tv::encodings

@@ -1,0 +1,419 @@
+// Strings: UTF-16 storage, creation from and conversion to encodings,
+// comparison, constant strings and debug output.
+#include "Encodings.h"
+#include "StringImpl.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+bool equalStrings(const tv::CFRuntimeBase* a, const tv::CFRuntimeBase* b) {
+    return reinterpret_cast<const __CFString*>(a)->text == reinterpret_cast<const __CFString*>(b)->text;
+}
+
+CFHashCode hashString(const tv::CFRuntimeBase* base) {
+    const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
+    return tv::hashBytes(text.data(), text.size() * sizeof(char16_t));
+}
+
+std::u16string describeString(const tv::CFRuntimeBase* base) {
+    return u"{contents = \"" + std::u16string(reinterpret_cast<const __CFString*>(base)->text) + u"\"}";
+}
+
+const __CFString* asString(CFTypeRef cf, const char* function) noexcept {
+    return tv::asType<__CFString>(cf, tv::kStringTypeID, function);
+}
+
+// Whether a range lies inside a string of `length` units.
+bool validRange(CFRange range, CFIndex length) noexcept {
+    return range.location >= 0 && range.length >= 0 && range.location <= length &&
+           range.length <= length - range.location;
+}
+
+// ---- Comparison -----------------------------------------------------------
+
+std::u16string normalizeNFD(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status) || text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4)) {
+        return std::u16string(text);
+    }
+    const auto length = static_cast<int32_t>(text.size());
+    std::u16string out(text.size() * 4 + 1, u'\0');
+    const int32_t written =
+        unorm2_normalize(nfd, text.data(), length, out.data(), static_cast<int32_t>(out.size()), &status);
+    if (U_FAILURE(status)) return std::u16string(text);
+    out.resize(static_cast<size_t>(written));
+    return out;
+}
+
+std::u16string withoutMarks(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, text.size(), c);
+        if (u_charType(c) == U_NON_SPACING_MARK) continue;
+        if (c <= 0xFFFF) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    return out;
+}
+
+std::u16string foldCase(std::u16string_view text) {
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 3)) return std::u16string(text);
+    const auto length = static_cast<int32_t>(text.size());
+    std::u16string out(text.size() * 3 + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(), length,
+                                          U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return std::u16string(text);
+    out.resize(static_cast<size_t>(written));
+    return out;
+}
+
+int sign(int value) noexcept {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+int compareCodePoints(std::u16string_view a, std::u16string_view b) noexcept {
+    return sign(u_strCompare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
+                             true));
+}
+
+// Runs of decimal digits compare by their value; everything else by code
+// point.
+int compareNumerically(std::u16string_view a, std::u16string_view b) noexcept {
+    auto digit = [](char16_t c) { return u_charDigitValue(c); };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) >= 0 && digit(b[j]) >= 0) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei]) >= 0) ++ei;
+            while (ej < b.size() && digit(b[ej]) >= 0) ++ej;
+            size_t si = i, sj = j;  // skip leading zeros
+            while (si + 1 < ei && digit(a[si]) == 0) ++si;
+            while (sj + 1 < ej && digit(b[sj]) == 0) ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj) {
+                if (digit(a[si]) != digit(b[sj])) return digit(a[si]) < digit(b[sj]) ? -1 : 1;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        size_t ni = i, nj = j;
+        UChar32 ca, cb;
+        U16_NEXT(a.data(), ni, a.size(), ca);
+        U16_NEXT(b.data(), nj, b.size(), cb);
+        if (ca != cb) return ca < cb ? -1 : 1;
+        i = ni;
+        j = nj;
+    }
+    if (i == a.size() && j == b.size()) return 0;
+    return i == a.size() ? -1 : 1;
+}
+
+CFComparisonResult compareText(std::u16string_view a, std::u16string_view b, CFStringCompareFlags options) {
+    std::u16string left(a), right(b);
+    if (options & (kCFCompareNonliteral | kCFCompareDiacriticInsensitive)) {
+        left = normalizeNFD(left);
+        right = normalizeNFD(right);
+    }
+    if (options & kCFCompareDiacriticInsensitive) {
+        left = withoutMarks(left);
+        right = withoutMarks(right);
+    }
+    if (options & kCFCompareCaseInsensitive) {
+        left = foldCase(left);
+        right = foldCase(right);
+    }
+    int result = (options & kCFCompareNumerically) ? compareNumerically(left, right) : compareCodePoints(left, right);
+    if (result == 0 && (options & kCFCompareForcedOrdering)) result = compareCodePoints(a, b);
+    return result;
+}
+
+CFComparisonResult compareStrings(CFStringRef s1, CFStringRef s2, std::optional<CFRange> range,
+                                  CFStringCompareFlags options, const char* function) {
+    const __CFString* a = asString(s1, function);
+    const __CFString* b = asString(s2, function);
+    if (!a || !b) {
+        if (!a && !b) return kCFCompareEqualTo;
+        return a ? kCFCompareGreaterThan : kCFCompareLessThan;
+    }
+    std::u16string_view left = a->text;
+    if (range) {
+        const CFIndex length = static_cast<CFIndex>(left.size());
+        const CFIndex location = std::clamp<CFIndex>(range->location, 0, length);
+        const CFIndex count = std::clamp<CFIndex>(range->length, 0, length - location);
+        left = left.substr(static_cast<size_t>(location), static_cast<size_t>(count));
+    }
+    return compareText(left, b->text, options);
+}
+
+// ---- Constant strings -----------------------------------------------------
+
+struct ConstantStrings {
+    std::mutex mutex;
+    std::unordered_map<std::string, __CFString*> strings;
+};
+
+ConstantStrings& constantStrings() {
+    static auto* table = new ConstantStrings;  // kept for the whole run
+    return *table;
+}
+
+}  // namespace
+
+namespace tv {
+
+const TypeClass kStringClass = {"CFString", deleteObject<__CFString>, equalStrings, hashString, describeString};
+
+CFStringRef createString(std::u16string&& text) {
+    __CFString* s = newObject<__CFString>(kStringTypeID);
+    s->storage = std::move(text);
+    s->text = s->storage;
+    return s;
+}
+
+std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function) noexcept {
+    const __CFString* s = asString(cf, function);
+    if (!s) return std::nullopt;
+    return s->text;
+}
+
+std::optional<std::string> utf8(std::u16string_view text) {
+    auto r = encodings::encode(kCFStringEncodingUTF8, text, 0, false, -1);
+    if (!r || !r->complete) return std::nullopt;
+    return std::move(r->bytes);
+}
+
+std::string utf8Lossy(std::u16string_view text) {
+    auto r = encodings::encode(kCFStringEncodingUTF8, text, '?', false, -1);
+    return r ? std::move(r->bytes) : std::string();
+}
+
+std::optional<std::u16string> utf16(std::string_view bytes) {
+    return encodings::decode(kCFStringEncodingUTF8, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             false);
+}
+
+}  // namespace tv
+
+namespace tv {
+
+CFStringRef constantString(const char* cStr) noexcept {
+    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+        const std::string key = cStr ? cStr : "";
+        ConstantStrings& table = constantStrings();
+        std::lock_guard lock(table.mutex);
+        if (auto it = table.strings.find(key); it != table.strings.end()) return it->second;
+        auto text = tv::utf16(key);
+        auto* s = new __CFString{tv::constantHeader(tv::kStringTypeID), {}, {}};
+        s->storage = text ? std::move(*text) : std::u16string(key.begin(), key.end());
+        s->text = s->storage;
+        table.strings.emplace(key, s);
+        return s;
+    });
+}
+
+}  // namespace tv
+
+extern "C" {
+
+CFStringRef __CFStringMakeConstantString(const char* cStr) {
+    TV_COUNT_CALL();
+    return tv::constantString(cStr);
+}
+
+CFTypeID CFStringGetTypeID(void) {
+    TV_COUNT_CALL();
+    return tv::kStringTypeID;
+}
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding) {
+    TV_COUNT_CALL();
+    if (!cStr || !tv::allocatorCanAllocate(alloc)) return nullptr;
+    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+        auto text = tv::encodings::decode(encoding, reinterpret_cast<const uint8_t*>(cStr), std::strlen(cStr), false);
+        return text ? tv::createString(std::move(*text)) : nullptr;
+    });
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation) {
+    TV_COUNT_CALL();
+    if (numBytes < 0 || (!bytes && numBytes > 0) || !tv::allocatorCanAllocate(alloc)) return nullptr;
+    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+        static const UInt8 kNoBytes = 0;
+        auto text = tv::encodings::decode(encoding, bytes ? bytes : &kNoBytes, static_cast<size_t>(numBytes),
+                                          isExternalRepresentation);
+        return text ? tv::createString(std::move(*text)) : nullptr;
+    });
+}
+
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars, CFIndex numChars) {
+    TV_COUNT_CALL();
+    if (numChars < 0 || (!chars && numChars > 0) || !tv::allocatorCanAllocate(alloc)) return nullptr;
+    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+        std::u16string text(static_cast<size_t>(numChars), u'\0');
+        if (numChars > 0) std::memcpy(text.data(), chars, static_cast<size_t>(numChars) * sizeof(UniChar));
+        return tv::createString(std::move(text));
+    });
+}
+
+CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef theString) {
+    TV_COUNT_CALL();
+    const __CFString* s = asString(theString, __func__);
+    if (!s || !tv::allocatorCanAllocate(alloc)) return nullptr;
+    // Strings cannot change, so the copy is the string itself.
+    return static_cast<CFStringRef>(tv::retain(s));
+}
+
+CFIndex CFStringGetLength(CFStringRef theString) {
+    TV_COUNT_CALL();
+    const __CFString* s = asString(theString, __func__);
+    return s ? static_cast<CFIndex>(s->text.size()) : 0;
+}
+
+UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
+    TV_COUNT_CALL();
+    const __CFString* s = asString(theString, __func__);
+    if (!s || idx < 0 || static_cast<size_t>(idx) >= s->text.size()) return 0;
+    return s->text[static_cast<size_t>(idx)];
+}
+
+void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer) {
+    TV_COUNT_CALL();
+    const __CFString* s = asString(theString, __func__);
+    if (!s || !buffer || !validRange(range, static_cast<CFIndex>(s->text.size()))) return;
+    if (range.length > 0) {
+        std::memcpy(buffer, s->text.data() + range.location, static_cast<size_t>(range.length) * sizeof(UniChar));
+    }
+}
+
+const UniChar* CFStringGetCharactersPtr(CFStringRef theString) {
+    TV_COUNT_CALL();
+    const __CFString* s = asString(theString, __func__);
+    return s ? reinterpret_cast<const UniChar*>(s->text.data()) : nullptr;
+}
+
+const char* CFStringGetCStringPtr(CFStringRef, CFStringEncoding) {
+    TV_COUNT_CALL();
+    // Text is kept as UTF-16 only; callers fall back to CFStringGetCString.
+    return nullptr;
+}
+
+Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+    TV_COUNT_CALL();
+    if (!buffer || bufferSize <= 0) return false;
+    buffer[0] = '\0';
+    const __CFString* s = asString(theString, __func__);
+    if (!s) return false;
+    return tv::guarded<Boolean>(false, [&]() -> Boolean {
+        auto r = tv::encodings::encode(encoding, s->text, 0, false, -1);
+        if (!r || !r->complete) return false;
+        const size_t terminator = tv::encodings::unitWidth(encoding);
+        if (r->bytes.size() + terminator > static_cast<size_t>(bufferSize)) return false;
+        std::memcpy(buffer, r->bytes.data(), r->bytes.size());
+        std::memset(buffer + r->bytes.size(), 0, terminator);
+        return true;
+    });
+}
+
+CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen, CFIndex* usedBufLen) {
+    TV_COUNT_CALL();
+    if (usedBufLen) *usedBufLen = 0;
+    const __CFString* s = asString(theString, __func__);
+    if (!s || !validRange(range, static_cast<CFIndex>(s->text.size()))) return 0;
+    return tv::guarded<CFIndex>(0, [&]() -> CFIndex {
+        const std::u16string_view text =
+            s->text.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));
+        const CFIndex limit = buffer ? std::max<CFIndex>(maxBufLen, 0) : -1;
+        auto r = tv::encodings::encode(encoding, text, lossByte, isExternalRepresentation, limit);
+        if (!r) return 0;
+        if (buffer && !r->bytes.empty()) std::memcpy(buffer, r->bytes.data(), r->bytes.size());
+        if (usedBufLen) *usedBufLen = static_cast<CFIndex>(r->bytes.size());
+        return static_cast<CFIndex>(r->unitsConverted);
+    });
+}
+
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
+    TV_COUNT_CALL();
+    return tv::encodings::maximumSize(length, encoding);
+}
+
+CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2,
+                                   CFStringCompareFlags compareOptions) {
+    TV_COUNT_CALL();
+    return tv::guarded<CFComparisonResult>(kCFCompareLessThan, [&] {
+        return compareStrings(theString1, theString2, std::nullopt, compareOptions, "CFStringCompare");
+    });
+}
+
+CFComparisonResult CFStringCompareWithOptions(CFStringRef theString1, CFStringRef theString2, CFRange rangeToCompare,
+                                              CFStringCompareFlags compareOptions) {
+    TV_COUNT_CALL();
+    return tv::guarded<CFComparisonResult>(kCFCompareLessThan, [&] {
+        return compareStrings(theString1, theString2, rangeToCompare, compareOptions, "CFStringCompareWithOptions");
+    });
+}
+
+Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
+    TV_COUNT_CALL();
+    return tv::encodings::available(encoding);
+}
+
+const CFStringEncoding* CFStringGetListOfAvailableEncodings(void) {
+    TV_COUNT_CALL();
+    return tv::encodings::availableList();
+}
+
+CFStringRef CFStringConvertEncodingToIANACharSetName(CFStringEncoding encoding) {
+    TV_COUNT_CALL();
+    const tv::encodings::Encoding* e = tv::encodings::find(encoding);
+    if (!e || !tv::encodings::available(encoding)) return nullptr;
+    return tv::constantString(e->ianaName);
+}
+
+CFStringEncoding CFStringConvertIANACharSetNameToEncoding(CFStringRef theString) {
+    TV_COUNT_CALL();
+    auto text = tv::stringText(theString, __func__);
+    if (!text) return kCFStringEncodingInvalidId;
+    return tv::guarded<CFStringEncoding>(kCFStringEncodingInvalidId, [&]() -> CFStringEncoding {
+        auto name = tv::utf8(*text);
+        return name ? tv::encodings::fromIANAName(*name) : kCFStringEncodingInvalidId;
+    });
+}
+
+void CFShow(CFTypeRef obj) {
+    TV_COUNT_CALL();
+    tv::guarded<int>(0, [&] {
+        std::string line;
+        if (auto text = tv::stringText(obj, "CFShow")) {
+            line = tv::utf8Lossy(*text);
+        } else {
+            line = tv::utf8Lossy(tv::describe(obj));
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return 0;
+    });
+}
+
+}  // extern "C"
