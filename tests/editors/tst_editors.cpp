@@ -1,0 +1,988 @@
+// The decision and reason editors and the main window's operations that open
+// them or delete reasons, against a real database file in the test's data
+// folder. Each test starts from a new file holding only the sample decision.
+
+#include "dialogs/DecisionWindow.h"
+#include "dialogs/PictureCanvas.h"
+#include "dialogs/ReasonWindow.h"
+#include "shell/App.h"
+#include "shell/AppResources.h"
+#include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
+#include "shell/Globals.h"
+#include "shell/SupPrefs.h"
+#include "support/RecordingPresenter.h"
+#include "workspace/MainWindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const qint64 kSampleId = 0;
+const QString kSampleTitle = QStringLiteral("Should I order pizza?");
+const QString kDuplicate = QStringLiteral("A decision of that name already exists, please choose another.");
+
+// One stored decision.
+struct Row {
+    qint64 id = -1;
+    QString decision, notes, pros, proRatings, cons, conRatings;
+    bool notesNull = false;
+    bool operator==(const Row&) const = default;
+};
+
+QList<Row> StoredRows()
+{
+    QList<Row> rows;
+    std::unique_ptr<DatabaseCursor> cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions ORDER BY ID"));
+    if (!cursor)
+        return rows;
+    while (!cursor->AtEnd()) {
+        rows.append({cursor->Int64(QStringLiteral("ID")), cursor->Text(QStringLiteral("Decision")),
+                     cursor->Text(QStringLiteral("Notes")), cursor->Text(QStringLiteral("Pros")),
+                     cursor->Text(QStringLiteral("ProRatings")), cursor->Text(QStringLiteral("Cons")),
+                     cursor->Text(QStringLiteral("ConRatings")), cursor->IsNull(QStringLiteral("Notes"))});
+        cursor->MoveNext();
+    }
+    return rows;
+}
+
+Row StoredRow(qint64 id)
+{
+    for (const Row& row : StoredRows())
+        if (row.id == id)
+            return row;
+    return {};
+}
+
+// Runs statements outside the application's own writes and commits them.
+bool Sql(const QStringList& statements, const QVariantList& params = {})
+{
+    for (const QString& statement : statements) {
+        if (!Globals::DB->Execute(statement, params))
+            return false;
+    }
+    return Globals::DB->Commit();
+}
+
+// Stores one side of a decision (the line ending written as "|").
+bool SetSide(qint64 id, bool isPro, QString texts, QString ratings)
+{
+    texts.replace(QLatin1Char('|'), Globals::EndOfLine);
+    ratings.replace(QLatin1Char('|'), Globals::EndOfLine);
+    const QString sql = isPro ? QStringLiteral("UPDATE Decisions SET Pros = ?, ProRatings = ? WHERE ID = ?")
+                              : QStringLiteral("UPDATE Decisions SET Cons = ?, ConRatings = ? WHERE ID = ?");
+    return Sql({sql}, {texts, ratings, id});
+}
+
+QString Lines(QString text)
+{
+    return text.replace(QLatin1Char('|'), Globals::EndOfLine);
+}
+
+// Makes the next write of the given kind fail inside SQLite: "insert" and
+// "update" are refused by a trigger; "commit" passes the write but fails the
+// commit on a deferred foreign key that the write breaks.
+bool InjectFailure(const QString& kind)
+{
+    if (kind == QLatin1String("insert"))
+        return Sql({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Decisions "
+                                   "BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    if (kind == QLatin1String("update"))
+        return Sql({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Decisions "
+                                   "BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    if (kind == QLatin1String("commit"))
+        return Globals::DB->Execute(QStringLiteral("PRAGMA foreign_keys = ON"))
+               && Sql({QStringLiteral("CREATE TABLE Parent (id INTEGER PRIMARY KEY)"),
+                       QStringLiteral("CREATE TABLE Child (pid INTEGER REFERENCES Parent(id) "
+                                      "DEFERRABLE INITIALLY DEFERRED)"),
+                       QStringLiteral("CREATE TRIGGER orphanU AFTER UPDATE ON Decisions "
+                                      "BEGIN INSERT INTO Child VALUES (42); END"),
+                       QStringLiteral("CREATE TRIGGER orphanI AFTER INSERT ON Decisions "
+                                      "BEGIN INSERT INTO Child VALUES (42); END")});
+    return true;
+}
+
+// The stars as ten characters, r1 first: '1' filled, '0' empty, '-' none.
+QString Stars(const class ReasonWindow* editor)
+{
+    QString stars;
+    for (int n = 1; n <= 10; ++n) {
+        const auto* star = editor->findChild<PictureCanvas*>(QStringLiteral("r%1").arg(n));
+        const qint64 key = star->Backdrop().cacheKey();
+        if (star->Backdrop().isNull())
+            stars += QLatin1Char('-');
+        else if (key == FavoriteOn()->cacheKey())
+            stars += QLatin1Char('1');
+        else if (key == FavoriteOff()->cacheKey())
+            stars += QLatin1Char('0');
+        else
+            stars += QLatin1Char('?');
+    }
+    return stars;
+}
+
+void EnterStar(class ReasonWindow* editor, const QString& name)
+{
+    auto* star = editor->findChild<PictureCanvas*>(name);
+    QVERIFY(star);
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QCoreApplication::sendEvent(star, &enter);
+}
+
+QStringList ListTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+// Runs `drive` on the modal window once the operation has shown it; a window
+// still open afterwards is cancelled so that the operation returns.
+void WhenModal(std::function<void(QWidget*)> drive, bool* seen = nullptr)
+{
+    QTimer::singleShot(0, qApp, [drive, seen] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (seen)
+            *seen = !modal.isNull();
+        if (modal)
+            drive(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal.data()); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+void DeleteClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class TestEditors : public QObject {
+    Q_OBJECT
+
+    RecordingPresenter presenter;
+    QString mDatabasePath;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Decision editor.
+    void createDecision();
+    void renameDecision_data();
+    void renameDecision();
+    void decisionEditOpensOnStoredRow();
+    void decisionEditWithoutRow();
+    void refusedTitles_data();
+    void refusedTitles();
+    void decisionWriteFailures_data();
+    void decisionWriteFailures();
+    void decisionKeys_data();
+    void decisionKeys();
+
+    // Rating stars.
+    void freshStars();
+    void setRating_data();
+    void setRating();
+    void enterStars_data();
+    void enterStars();
+    void reasonTitle_data();
+    void reasonTitle();
+
+    // Reason editor, opened by the main window.
+    void addReason_data();
+    void addReason();
+    void editReason_data();
+    void editReason();
+    void reasonRefusals_data();
+    void reasonRefusals();
+    void reasonWriteFailures_data();
+    void reasonWriteFailures();
+
+    // Deleting reasons.
+    void deleteQuestion_data();
+    void deleteQuestion();
+    void deleteReasons_data();
+    void deleteReasons();
+    void deleteFailures_data();
+    void deleteFailures();
+};
+
+void TestEditors::initTestCase()
+{
+    QVERIFY(Globals::InitContainerFolder());
+    mDatabasePath = QDir(Globals::ContainerFolder()).filePath(QStringLiteral("Trevalune.db"));
+    QVERIFY(FavoriteOn() && FavoriteOff() && Pro48() && Con48());
+}
+
+void TestEditors::init()
+{
+    if (Globals::DB)
+        Globals::DB->Close();
+    QFile::remove(mDatabasePath);
+    App()->OpenDatabase();
+    QVERIFY(Globals::DB && Globals::DB->IsConnected());
+    QCOMPARE(StoredRows().size(), 1);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("True"));
+    SupPrefs::SetPref(QStringLiteral("Decision"), QStringLiteral("0"));
+    Globals::RatingSound = false;
+    MainWindow()->DisplayData();
+    QCOMPARE(MainWindow()->pmDecisions()->currentText(), kSampleTitle);
+    presenter.clear();
+    presenter.buttonAnswers.clear();
+}
+
+void TestEditors::cleanup()
+{
+    // Editors a test left open.
+    DecisionWindow()->reject();
+    ReasonWindow()->reject();
+    DeleteClosedWindows();
+}
+
+// --- Decision editor -------------------------------------------------------
+
+void TestEditors::createDecision()
+{
+    QVERIFY(SetSide(kSampleId, true, QStringLiteral("A|B"), QStringLiteral("1|2")));
+    MainWindow()->DisplayData();
+    QCOMPARE(MainWindow()->ProList()->count(), 2);
+
+    const QString notes = QStringLiteral("  first line\n\tsecond line  \n");
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class DecisionWindow*>(modal);
+        QVERIFY(editor);
+        QCOMPARE(editor->lblTitle()->text(), QStringLiteral("Create a new decision"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Decision"));
+        QVERIFY(editor->edDecision()->text().isEmpty());
+        editor->edDecision()->setText(QStringLiteral("  Move to the coast  "));
+        editor->edNotes()->setPlainText(notes);
+        editor->btnOK()->click();
+    });
+    MainWindow()->DecisionAdd();
+
+    const QList<Row> rows = StoredRows();
+    QCOMPARE(rows.size(), 2);
+    const Row& added = rows.at(1);
+    QVERIFY(added.id > kSampleId);
+    QCOMPARE(added.decision, QStringLiteral("Move to the coast"));
+    QCOMPARE(added.notes, notes);
+    QVERIFY(added.pros.isEmpty() && added.proRatings.isEmpty());
+    QVERIFY(added.cons.isEmpty() && added.conRatings.isEmpty());
+    QVERIFY(!Globals::DB->InTransaction());
+
+    QComboBox* selector = MainWindow()->pmDecisions();
+    QCOMPARE(selector->count(), 2);
+    QCOMPARE(selector->currentText(), QStringLiteral("Move to the coast"));
+    QCOMPARE(selector->currentData(Qt::UserRole).toLongLong(), added.id);
+    // The selection reloaded the lists for the new decision.
+    QCOMPARE(MainWindow()->ProList()->count(), 0);
+    QCOMPARE(MainWindow()->ConList()->count(), 0);
+    QVERIFY(presenter.messages.isEmpty());
+}
+
+void TestEditors::renameDecision_data()
+{
+    QTest::addColumn<QString>("typedTitle");
+    QTest::addColumn<QString>("typedNotes");
+    QTest::addColumn<QString>("storedTitle");
+
+    QTest::newRow("new title, trimmed") << "  Should I cook?  " << "" << "Should I cook?";
+    QTest::newRow("letter case only") << "SHOULD I ORDER PIZZA?" << "" << "SHOULD I ORDER PIZZA?";
+    QTest::newRow("notes only") << kSampleTitle << " kept\n  as typed \n" << kSampleTitle;
+    QTest::newRow("quotes") << "Bob's \"pizza\"'; DROP TABLE Decisions; --" << ""
+                            << "Bob's \"pizza\"'; DROP TABLE Decisions; --";
+    QTest::newRow("pasted line breaks") << "Pizza\r\nor\u2028sushi?\n" << "" << "Pizza  or sushi?";
+}
+
+void TestEditors::renameDecision()
+{
+    QFETCH(QString, typedTitle);
+    QFETCH(QString, typedNotes);
+    QFETCH(QString, storedTitle);
+    QVERIFY(Sql({QStringLiteral("INSERT INTO Decisions (Decision, Pros, Cons, ProRatings, ConRatings) "
+                                "VALUES ('Buy a car', '', '', '', '')")}));
+    MainWindow()->PopulateDecisions(0);
+
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class DecisionWindow*>(modal);
+        QVERIFY(editor);
+        editor->edDecision()->setText(typedTitle);
+        editor->edNotes()->setPlainText(typedNotes);
+        editor->btnOK()->click();
+    });
+    MainWindow()->DecisionEdit();
+
+    QVERIFY(presenter.messages.isEmpty());
+    const Row sample = StoredRow(kSampleId);
+    QCOMPARE(sample.decision, storedTitle);
+    QCOMPARE(sample.notes, typedNotes);
+    QCOMPARE(sample.pros, QStringLiteral("They are yummy"));
+    QCOMPARE(StoredRow(1).decision, QStringLiteral("Buy a car"));
+    QCOMPARE(MainWindow()->pmDecisions()->currentText(), storedTitle);
+    QCOMPARE(MainWindow()->pmDecisions()->currentData(Qt::UserRole).toLongLong(), kSampleId);
+    QCOMPARE(MainWindow()->ProList()->count(), 1);
+}
+
+void TestEditors::decisionEditOpensOnStoredRow()
+{
+    QVERIFY(Sql({QStringLiteral("UPDATE Decisions SET Notes = 'Thin crust' WHERE ID = 0")}));
+    bool seen = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            auto* editor = qobject_cast<class DecisionWindow*>(modal);
+            QVERIFY(editor);
+            QCOMPARE(editor->lblTitle()->text(), QStringLiteral("Edit decision"));
+            QCOMPARE(editor->BeforeEditDecision, kSampleTitle);
+            QCOMPARE(editor->edDecision()->text(), kSampleTitle);
+            QCOMPARE(editor->edDecision()->selectedText(), kSampleTitle);
+            QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edDecision()));
+            QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("Thin crust"));
+        },
+        &seen);
+    MainWindow()->DecisionEdit();
+    QVERIFY(seen);
+    QCOMPARE(Globals::EditRecNo, kSampleId);
+    QCOMPARE(StoredRow(kSampleId).notes, QStringLiteral("Thin crust"));
+}
+
+void TestEditors::decisionEditWithoutRow()
+{
+    // The selector still lists a decision whose row has gone.
+    QVERIFY(Sql({QStringLiteral("DELETE FROM Decisions")}));
+    bool seen = true;
+    WhenModal([](QWidget*) {}, &seen);
+    MainWindow()->DecisionEdit();
+    QTRY_VERIFY(!seen);
+    QVERIFY(presenter.messages.isEmpty());
+}
+
+void TestEditors::refusedTitles_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::addColumn<QString>("message");
+
+    const QString noTitle = QStringLiteral("You need to supply a decision.");
+    QTest::newRow("new, blank") << true << "   " << "" << noTitle;
+    QTest::newRow("new, line breaks only") << true << "\r\n" << "" << noTitle;
+    QTest::newRow("new, same title other case") << true << "should i ORDER pizza?" << "should i ORDER pizza?" << kDuplicate;
+    QTest::newRow("new, same title with blanks") << true << "  Buy a car " << "Buy a car" << kDuplicate;
+    QTest::newRow("rename, blank") << false << " " << "" << noTitle;
+    QTest::newRow("rename to another's title") << false << "BUY A CAR" << "BUY A CAR" << kDuplicate;
+}
+
+void TestEditors::refusedTitles()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, typed);
+    QFETCH(QString, fieldAfter);
+    QFETCH(QString, message);
+    QVERIFY(Sql({QStringLiteral("INSERT INTO Decisions (Decision, Pros, Cons, ProRatings, ConRatings) "
+                                "VALUES ('Buy a car', '', '', '', '')")}));
+    const QList<Row> before = StoredRows();
+
+    Globals::EditRecNo = adding ? -1 : kSampleId;
+    QPointer<class DecisionWindow> editor = DecisionWindow();
+    if (!adding)
+        editor->BeforeEditDecision = kSampleTitle;
+    editor->edDecision()->setText(typed);
+    editor->btnOK()->click();
+    DeleteClosedWindows();
+
+    QCOMPARE(presenter.messageTexts(), QStringList{message});
+    QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(editor.data()));
+    QCOMPARE(presenter.messages.first().icon, Presenter::Icon::Caution);
+    QVERIFY(editor);
+    QCOMPARE(DecisionWindow(), editor.data());
+    QCOMPARE(editor->edDecision()->text(), fieldAfter);
+    QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edDecision()));
+    QCOMPARE(StoredRows(), before);
+}
+
+void TestEditors::decisionWriteFailures_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<qint64>("recNo");
+    QTest::addColumn<QString>("messageStart");
+
+    const QString dbError = QStringLiteral("Database error: ");
+    QTest::newRow("new, insert refused") << true << "insert" << qint64(-1) << dbError;
+    QTest::newRow("new, commit fails") << true << "commit" << qint64(-1) << dbError;
+    QTest::newRow("rename, update refused") << false << "update" << kSampleId << dbError;
+    QTest::newRow("rename, commit fails") << false << "commit" << kSampleId << dbError;
+    QTest::newRow("rename, row gone") << false << "" << qint64(999) << DecisionWindow::RowMissingMessage();
+}
+
+void TestEditors::decisionWriteFailures()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, failure);
+    QFETCH(qint64, recNo);
+    QFETCH(QString, messageStart);
+    QVERIFY(InjectFailure(failure));
+    const QList<Row> before = StoredRows();
+
+    Globals::EditRecNo = recNo;
+    QPointer<class DecisionWindow> editor = DecisionWindow();
+    if (!adding)
+        editor->BeforeEditDecision = kSampleTitle;
+    editor->edDecision()->setText(QStringLiteral("Go skiing"));
+    editor->edNotes()->setPlainText(QStringLiteral("in March"));
+    editor->btnOK()->click();
+    DeleteClosedWindows();
+
+    QCOMPARE(presenter.messages.size(), 1);
+    QVERIFY2(presenter.messages.first().message.startsWith(messageStart),
+             qPrintable(presenter.messages.first().message));
+    QVERIFY(editor);
+    QCOMPARE(DecisionWindow(), editor.data());
+    QCOMPARE(editor->edDecision()->text(), QStringLiteral("Go skiing"));
+    QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("in March"));
+    QVERIFY(!Globals::DB->InTransaction());
+    QCOMPARE(StoredRows(), before);
+    QCOMPARE(MainWindow()->pmDecisions()->count(), 1);
+}
+
+void TestEditors::decisionKeys_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("Return in the title saves") << "return" << true;
+    QTest::newRow("Escape closes") << "escape" << false;
+    QTest::newRow("Cancel closes") << "cancel" << false;
+}
+
+void TestEditors::decisionKeys()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, saved);
+
+    QPointer<class DecisionWindow> shown;
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class DecisionWindow*>(modal);
+        QVERIFY(editor);
+        shown = editor;
+        editor->edDecision()->setText(QStringLiteral("Adopt a cat"));
+        // Return in the notes is a line break, not a save.
+        QTest::keyClick(editor->edNotes(), Qt::Key_Return);
+        QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("\n"));
+        QVERIFY(editor->isVisible());
+        if (action == QLatin1String("return"))
+            QTest::keyClick(editor->edDecision(), Qt::Key_Return);
+        else if (action == QLatin1String("escape"))
+            QTest::keyClick(editor->edDecision(), Qt::Key_Escape);
+        else
+            editor->btnCancel()->click();
+        QVERIFY(!editor->isVisible());
+    });
+    MainWindow()->DecisionAdd();
+    DeleteClosedWindows();
+
+    QVERIFY(shown.isNull());
+    const QList<Row> rows = StoredRows();
+    QCOMPARE(rows.size(), saved ? 2 : 1);
+    if (saved) {
+        QCOMPARE(rows.at(1).decision, QStringLiteral("Adopt a cat"));
+        QCOMPARE(rows.at(1).notes, QStringLiteral("\n"));
+        QCOMPARE(MainWindow()->pmDecisions()->currentText(), QStringLiteral("Adopt a cat"));
+    } else {
+        QCOMPARE(MainWindow()->pmDecisions()->currentText(), kSampleTitle);
+    }
+    QVERIFY(presenter.messages.isEmpty());
+}
+
+// --- Rating stars ------------------------------------------------------------
+
+void TestEditors::freshStars()
+{
+    class ReasonWindow* editor = ReasonWindow();
+    QCOMPARE(Stars(editor), QStringLiteral("----------"));
+    QCOMPARE(editor->lblRating()->text(), QStringLiteral("0"));
+    QVERIFY(editor->lblRating()->isHidden());
+    QCOMPARE(editor->Pro, true);
+    QVERIFY(editor->BeforeEditReason.isEmpty() && editor->BeforeEditRating.isEmpty());
+    for (QPushButton* button : editor->findChildren<QPushButton*>())
+        QVERIFY(!button->autoDefault() && !button->isDefault());
+}
+
+void TestEditors::setRating_data()
+{
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("stars");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("5") << qint64(5) << "1111100000" << "5";
+    QTest::newRow("10") << qint64(10) << "1111111111" << "10";
+    QTest::newRow("1") << qint64(1) << "1000000000" << "1";
+    QTest::newRow("0") << qint64(0) << "1000000000" << "1";
+    QTest::newRow("-3") << qint64(-3) << "1000000000" << "1";
+    QTest::newRow("11") << qint64(11) << "1000000000" << "1";
+}
+
+void TestEditors::setRating()
+{
+    QFETCH(qint64, n);
+    QFETCH(QString, stars);
+    QFETCH(QString, label);
+    Globals::RatingSound = true;
+
+    class ReasonWindow* editor = ReasonWindow();
+    editor->SetRating(n);
+    QCOMPARE(Stars(editor), stars);
+    QCOMPARE(editor->lblRating()->text(), label);
+    QCOMPARE(presenter.soundsPlayed, 0);
+}
+
+void TestEditors::enterStars_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<QString>("stars");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("sounds");
+
+    QTest::newRow("r1") << "r1" << true << "1000000000" << "1" << 1;
+    QTest::newRow("r10") << "r10" << true << "1111111111" << "10" << 1;
+    QTest::newRow("same star again") << "r6 r6" << true << "1111110000" << "6" << 2;
+    QTest::newRow("down from the right end") << "r10 r9 r8 r7 r6" << true << "1111110000" << "6" << 5;
+    QTest::newRow("sweep") << "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10" << true << "1111111111" << "10" << 10;
+    QTest::newRow("sound off") << "r3 r8" << false << "1111111100" << "8" << 0;
+}
+
+void TestEditors::enterStars()
+{
+    QFETCH(QString, entered);
+    QFETCH(bool, sound);
+    QFETCH(QString, stars);
+    QFETCH(QString, label);
+    QFETCH(int, sounds);
+    QVERIFY(Pop());
+    Globals::RatingSound = sound;
+
+    class ReasonWindow* editor = ReasonWindow();
+    editor->SetRating(5);
+    for (const QString& name : entered.split(QLatin1Char(' ')))
+        EnterStar(editor, name);
+    QCOMPARE(Stars(editor), stars);
+    QCOMPARE(editor->lblRating()->text(), label);
+    QCOMPARE(presenter.soundsPlayed, sounds);
+    QVERIFY(editor->Canvas1()->Backdrop().isNull());
+}
+
+void TestEditors::reasonTitle_data()
+{
+    QTest::addColumn<bool>("pro");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("add pro") << true << false << "Create a new pro reason";
+    QTest::newRow("add con") << false << false << "Create a new con reason";
+    QTest::newRow("edit pro") << true << true << "Edit pro reason";
+    QTest::newRow("edit con") << false << true << "Edit con reason";
+}
+
+void TestEditors::reasonTitle()
+{
+    QFETCH(bool, pro);
+    QFETCH(bool, editing);
+    QFETCH(QString, title);
+
+    class ReasonWindow* editor = ReasonWindow();
+    editor->Pro = pro;
+    if (editing) {
+        editor->BeforeEditReason = QStringLiteral("Cheap");
+        editor->BeforeEditRating = QStringLiteral("4");
+    }
+    editor->show();
+    QCOMPARE(editor->lblTitle()->text(), title);
+    QCOMPARE(editor->lblTitle()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
+             pro ? 0x008040u : 0x800000u);
+    QCOMPARE(editor->Canvas1()->Backdrop().cacheKey(), (pro ? Pro48() : Con48())->cacheKey());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Reason"));
+    QCOMPARE(editor->size(), QSize(427, 179));
+}
+
+// --- Reason editor opened by the main window ----------------------------------
+
+void TestEditors::addReason_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::newRow("pro") << true;
+    QTest::newRow("con") << false;
+}
+
+void TestEditors::addReason()
+{
+    QFETCH(bool, isPro);
+    class MainWindow* main = MainWindow();
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    QListWidget* other = isPro ? main->ConList() : main->ProList();
+    // A row no reload would keep shows whether the other list was reloaded.
+    other->addItem(QStringLiteral("marker"));
+    const Row before = StoredRow(kSampleId);
+
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class ReasonWindow*>(modal);
+        QVERIFY(editor);
+        QCOMPARE(editor->Pro, isPro);
+        QCOMPARE(editor->lblRating()->text(), QStringLiteral("5"));
+        QVERIFY(editor->edReason()->text().isEmpty());
+        QCOMPARE(editor->lblTitle()->text(), isPro ? QStringLiteral("Create a new pro reason")
+                                                    : QStringLiteral("Create a new con reason"));
+        editor->edReason()->setText(QStringLiteral("  Cheap\non Tuesdays "));
+        EnterStar(editor, QStringLiteral("r7"));
+        editor->btnOK()->click();
+    });
+    main->ReasonAdd(isPro);
+
+    QVERIFY(presenter.messages.isEmpty());
+    QCOMPARE(Globals::EditRecNo, kSampleId);
+    const Row after = StoredRow(kSampleId);
+    if (isPro) {
+        QCOMPARE(after.pros, Lines(QStringLiteral("They are yummy|Cheap on Tuesdays")));
+        QCOMPARE(after.proRatings, Lines(QStringLiteral("9|7")));
+        QCOMPARE(after.cons, before.cons);
+        QCOMPARE(after.conRatings, before.conRatings);
+    } else {
+        QCOMPARE(after.cons, Lines(QStringLiteral("Fattening and expensive|Cheap on Tuesdays")));
+        QCOMPARE(after.conRatings, Lines(QStringLiteral("7|7")));
+        QCOMPARE(after.pros, before.pros);
+        QCOMPARE(after.proRatings, before.proRatings);
+    }
+    QCOMPARE(list->count(), 2);
+    QVERIFY(ListTexts(list).contains(QStringLiteral("Cheap on Tuesdays")));
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(ListTexts(other).last(), QStringLiteral("marker"));
+    QVERIFY(!Globals::DB->InTransaction());
+}
+
+void TestEditors::editReason_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("ratings");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shownText");
+    QTest::addColumn<QString>("shownRating");
+    QTest::addColumn<QString>("newText");   // empty: keep
+    QTest::addColumn<QString>("star");      // empty: keep
+    QTest::addColumn<QString>("storedTexts");
+    QTest::addColumn<QString>("storedRatings");
+
+    // Listed by rating: B 9, C 5, A 3.
+    QTest::newRow("pro, new text and rating") << true << "A|B|C" << "3|9|5" << 1 << "C" << "5" << "Dear" << "r2"
+                                              << "A|B|Dear" << "3|9|2";
+    QTest::newRow("con, unchanged moves to the end") << false << "A|B|C" << "3|9|5" << 2 << "A" << "3" << "" << ""
+                                                     << "B|C|A" << "9|5|3";
+    QTest::newRow("pro, letter case only") << true << "A|B|C" << "3|9|5" << 0 << "B" << "9" << "b" << ""
+                                           << "A|C|b" << "3|5|9";
+    QTest::newRow("con, rating 10") << false << "A|B" << "10|4" << 0 << "A" << "10" << "" << "r1"
+                                    << "B|A" << "4|1";
+    QTest::newRow("pro, one of two case variants") << true << "Cheap|cheap" << "4|4" << 1 << "cheap" << "4"
+                                                   << "dear" << "" << "Cheap|dear" << "4|4";
+    QTest::newRow("pro, rating out of range") << true << "A" << "11" << 0 << "A" << "1" << "" << ""
+                                              << "A" << "1";
+}
+
+void TestEditors::editReason()
+{
+    QFETCH(bool, isPro);
+    QFETCH(QString, texts);
+    QFETCH(QString, ratings);
+    QFETCH(int, row);
+    QFETCH(QString, shownText);
+    QFETCH(QString, shownRating);
+    QFETCH(QString, newText);
+    QFETCH(QString, star);
+    QFETCH(QString, storedTexts);
+    QFETCH(QString, storedRatings);
+
+    QVERIFY(SetSide(kSampleId, isPro, texts, ratings));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    QListWidget* other = isPro ? main->ConList() : main->ProList();
+    other->addItem(QStringLiteral("marker"));
+    list->item(row)->setSelected(true);
+    const Row before = StoredRow(kSampleId);
+
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class ReasonWindow*>(modal);
+        QVERIFY(editor);
+        QCOMPARE(editor->Pro, isPro);
+        QCOMPARE(editor->BeforeEditReason, shownText);
+        QCOMPARE(editor->edReason()->text(), shownText);
+        QCOMPARE(editor->lblRating()->text(), shownRating);
+        QCOMPARE(editor->lblTitle()->text(), isPro ? QStringLiteral("Edit pro reason") : QStringLiteral("Edit con reason"));
+        if (!newText.isEmpty())
+            editor->edReason()->setText(newText);
+        if (!star.isEmpty())
+            EnterStar(editor, star);
+        editor->btnOK()->click();
+    });
+    main->ReasonEdit(isPro);
+
+    QVERIFY(presenter.messages.isEmpty());
+    const Row after = StoredRow(kSampleId);
+    QCOMPARE(isPro ? after.pros : after.cons, Lines(storedTexts));
+    QCOMPARE(isPro ? after.proRatings : after.conRatings, Lines(storedRatings));
+    QCOMPARE(isPro ? after.cons : after.pros, isPro ? before.cons : before.pros);
+    QCOMPARE(isPro ? after.conRatings : after.proRatings, isPro ? before.conRatings : before.proRatings);
+    // The reloaded list selects the row at the edited row's index.
+    QCOMPARE(MainWindow::CurrentRow(list), row);
+    QCOMPARE(ListTexts(other).last(), QStringLiteral("marker"));
+}
+
+void TestEditors::reasonRefusals_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("blank") << "   " << "save" << true << "You need to supply a reason.";
+    QTest::newRow("line breaks only") << "\u2029\n" << "save" << true << "You need to supply a reason.";
+    QTest::newRow("Return saves") << "Crispy" << "return" << false << "";
+    QTest::newRow("Escape") << "Crispy" << "escape" << false << "";
+    QTest::newRow("Cancel") << "Crispy" << "cancel" << false << "";
+}
+
+void TestEditors::reasonRefusals()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, action);
+    QFETCH(bool, open);
+    QFETCH(QString, message);
+    class MainWindow* main = MainWindow();
+    const Row before = StoredRow(kSampleId);
+
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class ReasonWindow*>(modal);
+        QVERIFY(editor);
+        editor->edReason()->setText(typed);
+        if (action == QLatin1String("save"))
+            editor->btnOK()->click();
+        else if (action == QLatin1String("return"))
+            QTest::keyClick(editor->edReason(), Qt::Key_Return);
+        else if (action == QLatin1String("escape"))
+            QTest::keyClick(editor->edReason(), Qt::Key_Escape);
+        else
+            editor->btnCancel()->click();
+        QCOMPARE(editor->isVisible(), open);
+        if (open) {
+            QVERIFY(editor->edReason()->text().isEmpty());
+            QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edReason()));
+            QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(editor));
+        }
+    });
+    main->ReasonAdd(true);
+
+    QCOMPARE(presenter.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    const Row after = StoredRow(kSampleId);
+    if (action == QLatin1String("return")) {
+        QCOMPARE(after.pros, Lines(QStringLiteral("They are yummy|Crispy")));
+        QCOMPARE(after.proRatings, Lines(QStringLiteral("9|5")));
+        QCOMPARE(main->ProList()->count(), 2);
+    } else {
+        QCOMPARE(after, before);
+        QCOMPARE(main->ProList()->count(), 1);
+    }
+}
+
+void TestEditors::reasonWriteFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<qint64>("recNo");
+    QTest::addColumn<QString>("messageStart");
+
+    QTest::newRow("update refused") << "update" << kSampleId << "Database error: ";
+    QTest::newRow("commit fails") << "commit" << kSampleId << "Database error: ";
+    QTest::newRow("row gone") << "" << qint64(999) << ReasonWindow::RowMissingMessage();
+}
+
+void TestEditors::reasonWriteFailures()
+{
+    QFETCH(QString, failure);
+    QFETCH(qint64, recNo);
+    QFETCH(QString, messageStart);
+    QVERIFY(InjectFailure(failure));
+    const QList<Row> before = StoredRows();
+
+    Globals::EditRecNo = recNo;
+    QPointer<class ReasonWindow> editor = ReasonWindow();
+    editor->Pro = false;
+    editor->edReason()->setText(QStringLiteral("Too late at night"));
+    editor->SetRating(8);
+    editor->btnOK()->click();
+    DeleteClosedWindows();
+
+    QCOMPARE(presenter.messages.size(), 1);
+    QVERIFY2(presenter.messages.first().message.startsWith(messageStart),
+             qPrintable(presenter.messages.first().message));
+    QVERIFY(editor);
+    QCOMPARE(ReasonWindow(), editor.data());
+    QCOMPARE(editor->edReason()->text(), QStringLiteral("Too late at night"));
+    QCOMPARE(editor->lblRating()->text(), QStringLiteral("8"));
+    QVERIFY(!Globals::DB->InTransaction());
+    QCOMPARE(StoredRows(), before);
+}
+
+// --- Deleting reasons -----------------------------------------------------------
+
+void TestEditors::deleteQuestion_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("one pro row") << true << QList<int>{0} << "Delete pro reason \"They are yummy\"?";
+    QTest::newRow("one con row") << false << QList<int>{0} << "Delete con reason \"Fattening and expensive\"?";
+    QTest::newRow("two con rows") << false << QList<int>{0, 1} << "Delete the selected con reasons?";
+    QTest::newRow("two pro rows") << true << QList<int>{0, 1} << "Delete the selected pro reasons?";
+}
+
+void TestEditors::deleteQuestion()
+{
+    QFETCH(bool, isPro);
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, question);
+    QVERIFY(SetSide(kSampleId, isPro, isPro ? QStringLiteral("They are yummy|Hot") : QStringLiteral("Fattening and expensive|Late"),
+                    isPro ? QStringLiteral("9|2") : QStringLiteral("7|2")));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+    const Row before = StoredRow(kSampleId);
+
+    presenter.buttonAnswers.enqueue(1);  // "No"
+    main->ReasonDelete(isPro);
+
+    QCOMPARE(presenter.messageTexts(), QStringList{question});
+    const RecordingPresenter::Shown& asked = presenter.messages.first();
+    QCOMPARE(asked.icon, Presenter::Icon::Question);
+    QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    QCOMPARE(asked.parent, static_cast<QWidget*>(main));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(StoredRow(kSampleId), before);
+}
+
+void TestEditors::deleteReasons_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QString>("storedTexts");
+    QTest::addColumn<QString>("storedRatings");
+    QTest::addColumn<QStringList>("listed");
+
+    // Stored A 3, B 9, C 5; listed B, C, A.
+    QTest::newRow("pro, one of three, asked") << true << "True" << QList<int>{1} << "B|A" << "9|3" << QStringList{"B", "A"};
+    QTest::newRow("con, one of three, no question") << false << "False" << QList<int>{1} << "B|A" << "9|3"
+                                                    << QStringList{"B", "A"};
+    QTest::newRow("pro, key missing: no question") << true << "" << QList<int>{0} << "C|A" << "5|3" << QStringList{"C", "A"};
+    QTest::newRow("con, all of them") << false << "True" << QList<int>{0, 1, 2} << "" << "" << QStringList{};
+}
+
+void TestEditors::deleteReasons()
+{
+    QFETCH(bool, isPro);
+    QFETCH(QString, confirm);
+    QFETCH(QList<int>, rows);
+    QFETCH(QString, storedTexts);
+    QFETCH(QString, storedRatings);
+    QFETCH(QStringList, listed);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), confirm);
+    QVERIFY(SetSide(kSampleId, isPro, QStringLiteral("A|B|C"), QStringLiteral("3|9|5")));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    QCOMPARE(ListTexts(list), (QStringList{"B", "C", "A"}));
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+    const Row before = StoredRow(kSampleId);
+
+    main->ReasonDelete(isPro);
+
+    QCOMPARE(presenter.messages.size(), confirm == QLatin1String("True") ? 1 : 0);
+    const Row after = StoredRow(kSampleId);
+    QCOMPARE(isPro ? after.pros : after.cons, Lines(storedTexts));
+    QCOMPARE(isPro ? after.proRatings : after.conRatings, Lines(storedRatings));
+    QCOMPARE(isPro ? after.cons : after.pros, isPro ? before.cons : before.pros);
+    QCOMPARE(isPro ? after.conRatings : after.proRatings, isPro ? before.conRatings : before.proRatings);
+    QCOMPARE(ListTexts(list), listed);
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!Globals::DB->InTransaction());
+}
+
+void TestEditors::deleteFailures_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("update refused") << "update";
+    QTest::newRow("commit fails") << "commit";
+    QTest::newRow("row gone") << "row gone";
+}
+
+void TestEditors::deleteFailures()
+{
+    QFETCH(QString, failure);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+    QVERIFY(SetSide(kSampleId, true, QStringLiteral("A|B|C"), QStringLiteral("3|9|5")));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    if (failure == QLatin1String("row gone"))
+        QVERIFY(Sql({QStringLiteral("DELETE FROM Decisions")}));
+    else
+        QVERIFY(InjectFailure(failure));
+    const QList<Row> before = StoredRows();
+    main->ProList()->item(1)->setSelected(true);
+
+    QStringList listedWhenTold;
+    presenter.onMessage = [&](const RecordingPresenter::Shown&) { listedWhenTold = ListTexts(main->ProList()); };
+    main->ReasonDelete(true);
+    presenter.onMessage = nullptr;
+
+    QCOMPARE(presenter.messageTexts(), QStringList{QStringLiteral("There were errors while deleting reasons.")});
+    QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(main));
+    QVERIFY(!Globals::DB->InTransaction());
+    QCOMPARE(StoredRows(), before);
+    if (failure == QLatin1String("row gone")) {
+        QCOMPARE(main->ProList()->count(), 0);
+        QCOMPARE(main->ConList()->count(), 0);
+    } else {
+        // Both lists come back from the stored row, first row selected.
+        QCOMPARE(ListTexts(main->ProList()), (QStringList{"B", "C", "A"}));
+        QCOMPARE(MainWindow::CurrentRow(main->ProList()), 0);
+        QCOMPARE(ListTexts(main->ConList()), QStringList{QStringLiteral("Fattening and expensive")});
+        QCOMPARE(MainWindow::CurrentRow(main->ConList()), 0);
+    }
+    // A later write is not caught in a transaction left behind.
+    QVERIFY(Sql({QStringLiteral("DROP TRIGGER IF EXISTS refuse"), QStringLiteral("DROP TRIGGER IF EXISTS orphanU")}));
+}
+
+int main(int argc, char** argv)
+{
+    class App app(argc, argv);
+    TestEditors test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_editors.moc"
