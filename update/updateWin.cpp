@@ -94,6 +94,11 @@ updateWin::~updateWin()
         gOpenWindow = nullptr;
 }
 
+versioncheck* updateWin::checker() const
+{
+    return mChecker;
+}
+
 void updateWin::appendLog(const QString& row)
 {
     mLog->addItem(row);

@@ -39,7 +39,7 @@ public:
     QStringList logRows() const;
 
     // The check that runs in this window, if any.
-    versioncheck* checker() const { return mChecker; }
+    versioncheck* checker() const;
 
     // Set by "Cancel", cleared when a check starts; read by the check.
     bool cancel = false;
