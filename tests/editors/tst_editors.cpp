@@ -12,6 +12,7 @@
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "support/RecordingPresenter.h"
+#include "workspace/AddRemoveButtons.h"
 #include "workspace/MainWindow.h"
 
 #include <QComboBox>
@@ -220,6 +221,12 @@ private slots:
     void deleteReasons();
     void deleteFailures_data();
     void deleteFailures();
+
+    // The controls that start the operations.
+    void controlsOpenEditors_data();
+    void controlsOpenEditors();
+    void removeButtonsDelete_data();
+    void removeButtonsDelete();
 };
 
 void TestEditors::initTestCase()
@@ -976,6 +983,84 @@ void TestEditors::deleteFailures()
     }
     // A later write is not caught in a transaction left behind.
     QVERIFY(Sql({QStringLiteral("DROP TRIGGER IF EXISTS refuse"), QStringLiteral("DROP TRIGGER IF EXISTS orphanU")}));
+}
+
+// --- The controls that start the operations ------------------------------------
+
+void TestEditors::controlsOpenEditors_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("editorClass");
+    QTest::addColumn<QString>("heading");
+
+    QTest::newRow("decision plus") << "btnDecision" << "DecisionWindow" << "Create a new decision";
+    QTest::newRow("Edit button") << "btnEdit" << "DecisionWindow" << "Edit decision";
+    QTest::newRow("pro plus") << "btnPro" << "ReasonWindow" << "Create a new pro reason";
+    QTest::newRow("con plus") << "btnCon" << "ReasonWindow" << "Create a new con reason";
+    QTest::newRow("pro double-click") << "ProList" << "ReasonWindow" << "Edit pro reason";
+    QTest::newRow("con double-click") << "ConList" << "ReasonWindow" << "Edit con reason";
+}
+
+void TestEditors::controlsOpenEditors()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, editorClass);
+    QFETCH(QString, heading);
+    class MainWindow* main = MainWindow();
+    main->show();
+
+    QString shownClass;
+    QString shownHeading;
+    bool seen = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            shownClass = QString::fromLatin1(modal->metaObject()->className());
+            if (auto* label = modal->findChild<QLabel*>(QStringLiteral("lblTitle")))
+                shownHeading = label->text();
+        },
+        &seen);
+    if (control == QLatin1String("btnDecision"))
+        emit main->btnDecision()->Add();
+    else if (control == QLatin1String("btnEdit"))
+        main->btnEdit()->click();
+    else if (control == QLatin1String("btnPro"))
+        emit main->btnPro()->Add();
+    else if (control == QLatin1String("btnCon"))
+        emit main->btnCon()->Add();
+    else {
+        QListWidget* list = control == QLatin1String("ProList") ? main->ProList() : main->ConList();
+        const QPoint centre = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+    QTRY_VERIFY(seen);
+    QCOMPARE(shownClass, editorClass);
+    QCOMPARE(shownHeading, heading);
+    main->hide();
+}
+
+void TestEditors::removeButtonsDelete_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::newRow("pro minus") << true;
+    QTest::newRow("con minus") << false;
+}
+
+void TestEditors::removeButtonsDelete()
+{
+    QFETCH(bool, isPro);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+    class MainWindow* main = MainWindow();
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    list->item(0)->setSelected(true);
+
+    emit (isPro ? main->btnPro() : main->btnCon())->Remove();
+
+    QCOMPARE(list->count(), 0);
+    const Row after = StoredRow(kSampleId);
+    QVERIFY((isPro ? after.pros : after.cons).isEmpty());
+    QCOMPARE(isPro ? after.cons : after.pros, isPro ? QStringLiteral("Fattening and expensive")
+                                                    : QStringLiteral("They are yummy"));
 }
 
 int main(int argc, char** argv)
