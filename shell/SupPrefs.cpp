@@ -56,7 +56,9 @@ void WriteLines(const QString& path, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + Globals::EndOfLine).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() does not notice a buffered write that fails at
+    // the final flush, so the flush is checked here.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return;
     }

@@ -1,0 +1,548 @@
+// The decision database: opening and creating Trevalune.db through the
+// application object, the error dialog, and the connection and cursor.
+
+#include "shell/App.h"
+#include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
+#include "shell/Globals.h"
+#include "support/RecordingPresenter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kCreate = QStringLiteral(
+    "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
+    "ConRatings varchar, ID integer NOT NULL PRIMARY KEY)");
+
+QString DataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Halvorn/Trevalune");
+}
+
+QString DatabasePath()
+{
+    return DataFolder() + QStringLiteral("/Trevalune.db");
+}
+
+// Runs SQL on a file directly through sqlite3, outside the code under test.
+void RawExec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// An event handler that throws.
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("boom");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // Opening through the application object.
+    void firstOpenCreatesTableAndSample();
+    void nextInsertGetsIdOne();
+    void existingFileWithoutTableOpensUntouched();
+    void reopenReplacesConnection();
+    void connectFailureShowsErrorAndQuits_data();
+    void connectFailureShowsErrorAndQuits();
+    void fileThatCannotBeCreated();
+    void failedSampleInsertRollsBackAndQuits();
+
+    // The error dialog, compacting and the quit request.
+    void displayDatabaseErrorText_data();
+    void displayDatabaseErrorText();
+    void displayDatabaseErrorRollsBackAfterDialog_data();
+    void displayDatabaseErrorRollsBackAfterDialog();
+    void defragWithoutOrClosedConnection();
+    void requestQuitEndsRunningLoop();
+    void exceptionInHandlerIsShown();
+
+    // The connection and its cursor.
+    void failedWriteLeavesNoTransaction_data();
+    void failedWriteLeavesNoTransaction();
+    void commitAndRollbackWithoutTransaction();
+    void cursorReadsNullAsEmpty();
+    void cursorUpdateWritesRowById();
+    void cursorUpdateFailures_data();
+    void cursorUpdateFailures();
+    void boundValueIsNeverSql();
+
+private:
+    std::unique_ptr<RecordingPresenter> mPresenter;
+    QTemporaryDir mTemp;
+    // A scratch database with the Decisions table and rows 0..2.
+    std::unique_ptr<Database> ScratchDatabase();
+};
+
+void TestDatabase::init()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Halvorn"))
+        .removeRecursively();
+    Globals::DB.reset();
+    App()->ClearQuitRequest();
+    mPresenter = std::make_unique<RecordingPresenter>();
+}
+
+void TestDatabase::cleanup()
+{
+    mPresenter.reset();
+    Globals::DB.reset();
+    App()->ClearQuitRequest();
+}
+
+std::unique_ptr<Database> TestDatabase::ScratchDatabase()
+{
+    const QString path = mTemp.filePath(QStringLiteral("scratch-%1.db").arg(QTest::currentTestFunction()));
+    QFile::remove(path);
+    auto db = std::make_unique<Database>();
+    db->SetDatabaseFile(path);
+    if (!db->CreateDatabaseFile())
+        return nullptr;
+    db->Execute(kCreate);
+    for (int id = 0; id < 3; ++id)
+        db->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("d%1").arg(id)},
+                                                     {QStringLiteral("ID"), QString::number(id)}});
+    db->Commit();
+    return db;
+}
+
+void TestDatabase::firstOpenCreatesTableAndSample()
+{
+    App()->OpenDatabase();
+
+    QVERIFY(mPresenter->messages.isEmpty());
+    QVERIFY(!App()->QuitRequested());
+    QVERIFY(QFileInfo::exists(DatabasePath()));
+    QVERIFY(Globals::DB && Globals::DB->IsConnected());
+    QVERIFY(!Globals::DB->InTransaction());
+
+    auto schema = Globals::DB->Select(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    QVERIFY(schema);
+    QCOMPARE(schema->RowCount(), 1);
+    QCOMPARE(schema->Text(QStringLiteral("name")), QStringLiteral("Decisions"));
+    // SQLite keeps the statement as given, apart from the case of its first words.
+    const QString sql = schema->Text(QStringLiteral("sql"));
+    QCOMPARE(sql.left(13).toLower(), kCreate.left(13));
+    QCOMPARE(sql.mid(13), kCreate.mid(13));
+
+    auto rows = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QVERIFY(rows);
+    QCOMPARE(rows->RowCount(), 1);
+    QCOMPARE(rows->Text(QStringLiteral("Decision")), QStringLiteral("Should I order pizza?"));
+    QVERIFY(rows->IsNull(QStringLiteral("Notes")));
+    QCOMPARE(rows->Text(QStringLiteral("Notes")), QString());
+    QCOMPARE(rows->Text(QStringLiteral("Pros")), QStringLiteral("They are yummy"));
+    QCOMPARE(rows->Text(QStringLiteral("Cons")), QStringLiteral("Fattening and expensive"));
+    QCOMPARE(rows->Text(QStringLiteral("ProRatings")), QStringLiteral("9"));
+    QCOMPARE(rows->Text(QStringLiteral("ConRatings")), QStringLiteral("7"));
+    QCOMPARE(rows->Int64(QStringLiteral("ID")), 0);
+    QCOMPARE(rows->Text(QStringLiteral("ID")), QStringLiteral("0"));
+
+    // Committed: another connection sees the row.
+    Database other;
+    other.SetDatabaseFile(DatabasePath());
+    QVERIFY(other.Connect());
+    auto seen = other.Select(QStringLiteral("SELECT count(*) AS n FROM Decisions"));
+    QVERIFY(seen);
+    QCOMPARE(seen->Int64(QStringLiteral("n")), 1);
+}
+
+void TestDatabase::nextInsertGetsIdOne()
+{
+    App()->OpenDatabase();
+    Database& db = *Globals::DB;
+    QVERIFY(db.InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("Move?")},
+                                                         {QStringLiteral("Notes"), QString()},
+                                                         {QStringLiteral("Pros"), QString()},
+                                                         {QStringLiteral("Cons"), QString()},
+                                                         {QStringLiteral("ProRatings"), QString()},
+                                                         {QStringLiteral("ConRatings"), QString()}}));
+    QVERIFY(!db.Error());
+    QVERIFY(db.InTransaction());
+    QVERIFY(db.Commit());
+    QVERIFY(!db.InTransaction());
+    QCOMPARE(db.LastRowId(), 1);
+
+    auto row = db.Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QStringLiteral("1")});
+    QVERIFY(row);
+    QCOMPARE(row->RowCount(), 1);
+    QCOMPARE(row->Text(QStringLiteral("Decision")), QStringLiteral("Move?"));
+}
+
+void TestDatabase::existingFileWithoutTableOpensUntouched()
+{
+    QVERIFY(QDir().mkpath(DataFolder()));
+    RawExec(DatabasePath(), "create table Other (x); insert into Other values (1)");
+    const QByteArray before = FileHash(DatabasePath());
+
+    App()->OpenDatabase();
+
+    QVERIFY(mPresenter->messages.isEmpty());
+    QVERIFY(!App()->QuitRequested());
+    QVERIFY(Globals::DB->IsConnected());
+    auto tables = Globals::DB->Select(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Decisions'"));
+    QVERIFY(tables);
+    QVERIFY(tables->AtEnd());
+    Globals::DB->Close();
+    QCOMPARE(FileHash(DatabasePath()), before);
+}
+
+void TestDatabase::reopenReplacesConnection()
+{
+    App()->OpenDatabase();
+    const std::shared_ptr<Database> first = Globals::DB;
+    first->Close();
+
+    App()->OpenDatabase();
+
+    QVERIFY(Globals::DB != first);
+    QVERIFY(Globals::DB->IsConnected());
+    QVERIFY(!first->IsConnected());
+    QCOMPARE(first->DatabaseFile(), DatabasePath());
+    auto rows = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QVERIFY(rows);
+    QCOMPARE(rows->RowCount(), 1);  // connected, not created again
+}
+
+void TestDatabase::connectFailureShowsErrorAndQuits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("text file") << "text" << SQLITE_NOTADB;
+    QTest::newRow("directory in its place") << "directory" << SQLITE_CANTOPEN;
+}
+
+void TestDatabase::connectFailureShowsErrorAndQuits()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QVERIFY(QDir().mkpath(DataFolder()));
+    if (kind == QLatin1String("text")) {
+        QFile file(DatabasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("These are my notes, not a database.\n").repeated(40));
+    } else {
+        QVERIFY(QDir().mkpath(DatabasePath()));
+    }
+
+    App()->OpenDatabase();
+
+    QVERIFY(App()->QuitRequested());
+    QVERIFY(Globals::DB);
+    QVERIFY(!Globals::DB->IsConnected());
+    QCOMPARE(mPresenter->messages.size(), 1);
+    const auto& shown = mPresenter->messages.first();
+    QCOMPARE(shown.icon, Presenter::Icon::Caution);
+    QCOMPARE(shown.buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(shown.message, QStringLiteral("Database error: %1\n%2")
+                                .arg(code)
+                                .arg(QString::fromUtf8(sqlite3_errstr(code))));
+    QCOMPARE(shown.explanation, QString());
+    QCOMPARE(shown.parent, nullptr);
+}
+
+void TestDatabase::fileThatCannotBeCreated()
+{
+    // A link to a folder that does not exist: there is no file yet, and
+    // none can be made there.
+    QVERIFY(QDir().mkpath(DataFolder()));
+    QVERIFY(QFile::link(mTemp.filePath(QStringLiteral("missing/Trevalune.db")), DatabasePath()));
+
+    App()->OpenDatabase();
+
+    QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("There was an error when creating the database.")});
+    QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+    QVERIFY(App()->QuitRequested());
+    QVERIFY(!Globals::DB->IsConnected());
+}
+
+void TestDatabase::failedSampleInsertRollsBackAndQuits()
+{
+    // A view already named Decisions: the table cannot be made nor the
+    // sample inserted.
+    const QString path = mTemp.filePath(QStringLiteral("view.db"));
+    RawExec(path, "create view Decisions as select 1 as x");
+    Globals::DB = std::make_shared<Database>();
+    Globals::DB->SetDatabaseFile(path);
+    bool inTransactionWhileShown = true;
+    mPresenter->onMessage = [&](const RecordingPresenter::Shown&) {
+        inTransactionWhileShown = Globals::DB->InTransaction();
+    };
+
+    App()->CreateDatabaseFile();
+
+    QCOMPARE(mPresenter->messages.size(), 1);
+    QCOMPARE(mPresenter->messages.first().message,
+             QStringLiteral("Database error: 1\ncannot modify Decisions because it is a view"));
+    QVERIFY(!inTransactionWhileShown);
+    QVERIFY(!Globals::DB->InTransaction());
+    QVERIFY(App()->QuitRequested());
+}
+
+void TestDatabase::displayDatabaseErrorText_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("syntax") << "SELEKT 1" << "Database error: 1\nnear \"SELEKT\": syntax error";
+    QTest::newRow("constraint") << "INSERT INTO Decisions (ID) VALUES (1)"
+                                << "Database error: 19\nUNIQUE constraint failed: Decisions.ID";
+}
+
+void TestDatabase::displayDatabaseErrorText()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    Globals::DB = std::shared_ptr<Database>(ScratchDatabase().release());
+    QVERIFY(Globals::DB);
+    QVERIFY(!Globals::DB->Execute(sql));
+
+    Globals::DisplayDatabaseError(false);
+
+    QCOMPARE(mPresenter->messageTexts(), QStringList{expected});
+    QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+    QCOMPARE(mPresenter->messages.first().explanation, QString());
+}
+
+void TestDatabase::displayDatabaseErrorRollsBackAfterDialog_data()
+{
+    QTest::addColumn<bool>("rollback");
+    QTest::newRow("rollback") << true;
+    QTest::newRow("no rollback") << false;
+}
+
+void TestDatabase::displayDatabaseErrorRollsBackAfterDialog()
+{
+    QFETCH(bool, rollback);
+    Globals::DB = std::shared_ptr<Database>(ScratchDatabase().release());
+    QVERIFY(Globals::DB->Execute(QStringLiteral("DELETE FROM Decisions")));
+    QVERIFY(Globals::DB->InTransaction());
+    bool openWhileShown = false;
+    mPresenter->onMessage = [&](const RecordingPresenter::Shown&) { openWhileShown = Globals::DB->InTransaction(); };
+
+    Globals::DisplayDatabaseError(rollback);
+
+    QVERIFY(openWhileShown);
+    QCOMPARE(Globals::DB->InTransaction(), !rollback);
+    Globals::DB->Rollback();
+    auto rows = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QCOMPARE(rows->RowCount(), 3);
+}
+
+void TestDatabase::defragWithoutOrClosedConnection()
+{
+    Globals::Defrag();  // no connection object: nothing happens
+    QVERIFY(!Globals::DB);
+
+    Globals::DB = std::shared_ptr<Database>(ScratchDatabase().release());
+    Globals::DB->Close();
+    Globals::Defrag();
+    QVERIFY(Globals::DB->Error());
+    QVERIFY(mPresenter->messages.isEmpty());
+}
+
+void TestDatabase::requestQuitEndsRunningLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, App(), [] { App()->RequestQuit(); });
+    QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(App()->QuitRequested());
+}
+
+void TestDatabase::exceptionInHandlerIsShown()
+{
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    QCOMPARE(mPresenter->messages.size(), 1);
+    QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+    QCOMPARE(mPresenter->messages.first().explanation, QStringLiteral("boom"));
+}
+
+void TestDatabase::failedWriteLeavesNoTransaction_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("execute") << "execute";
+    QTest::newRow("insert record") << "insert";
+    QTest::newRow("cursor update") << "update";
+}
+
+void TestDatabase::failedWriteLeavesNoTransaction()
+{
+    QFETCH(QString, write);
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    // Every change to Decisions is refused from now on.
+    QVERIFY(db->Execute(QStringLiteral(
+        "CREATE TRIGGER no_insert BEFORE INSERT ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+        "CREATE TRIGGER no_update BEFORE UPDATE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    QVERIFY(db->Commit());
+    // An earlier change in the same transaction goes too.
+    QVERIFY(db->Execute(QStringLiteral("CREATE TABLE Scratch (x)")));
+    QVERIFY(db->InTransaction());
+
+    bool ok = true;
+    if (write == QLatin1String("execute")) {
+        ok = db->Execute(QStringLiteral("INSERT INTO Decisions (Decision) VALUES (?)"), {QStringLiteral("x")});
+    } else if (write == QLatin1String("insert")) {
+        ok = db->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("x")}});
+    } else {
+        auto cursor = db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {1});
+        QVERIFY(cursor && !cursor->AtEnd());
+        cursor->Edit();
+        cursor->SetText(QStringLiteral("Decision"), QStringLiteral("x"));
+        ok = cursor->Update();
+    }
+
+    QVERIFY(!ok);
+    QCOMPARE(db->ErrorCode(), SQLITE_CONSTRAINT);
+    QCOMPARE(db->ErrorMessage(), QStringLiteral("refused"));
+    QVERIFY(!db->InTransaction());
+    auto scratch = db->Select(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Scratch'"));
+    QVERIFY(scratch && scratch->AtEnd());
+
+    // Later writes and compacting work.
+    QVERIFY(db->Execute(QStringLiteral("VACUUM")));
+    QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {2}));
+    QVERIFY(db->Commit());
+    QVERIFY(db->Execute(QStringLiteral("VACUUM")));
+}
+
+void TestDatabase::commitAndRollbackWithoutTransaction()
+{
+    auto db = ScratchDatabase();
+    QVERIFY(!db->InTransaction());
+    QVERIFY(db->Commit());
+    QVERIFY(db->Rollback());
+    QVERIFY(!db->Error());
+}
+
+void TestDatabase::cursorReadsNullAsEmpty()
+{
+    auto db = ScratchDatabase();
+    auto cursor = db->Select(QStringLiteral("SELECT Notes, ID FROM Decisions"));
+    QVERIFY(cursor);
+    QCOMPARE(cursor->RowCount(), 3);
+    QList<qint64> ids;
+    for (; !cursor->AtEnd(); cursor->MoveNext()) {
+        QVERIFY(cursor->IsNull(QStringLiteral("Notes")));
+        QCOMPARE(cursor->Text(QStringLiteral("Notes")), QString());
+        QCOMPARE(cursor->Int64(QStringLiteral("Notes")), 0);
+        ids.append(cursor->Int64(QStringLiteral("ID")));
+    }
+    QCOMPARE(ids, (QList<qint64>{0, 1, 2}));
+    QCOMPARE(cursor->Text(QStringLiteral("ID")), QString());  // past the end
+}
+
+void TestDatabase::cursorUpdateWritesRowById()
+{
+    auto db = ScratchDatabase();
+    auto cursor = db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QStringLiteral("1")});
+    QVERIFY(cursor && !cursor->AtEnd());
+    cursor->Edit();
+    cursor->SetText(QStringLiteral("Pros"), QStringLiteral("cheap\nnear"));
+    cursor->SetText(QStringLiteral("ProRatings"), QStringLiteral("5\n8"));
+    QVERIFY(cursor->Update());
+    QVERIFY(db->Commit());
+
+    auto all = db->Select(QStringLiteral("SELECT ID, Decision, Pros, ProRatings FROM Decisions"));
+    QStringList seen;
+    for (; !all->AtEnd(); all->MoveNext())
+        seen.append(all->Text(QStringLiteral("ID")) + QLatin1Char('|') + all->Text(QStringLiteral("Decision"))
+                    + QLatin1Char('|') + all->Text(QStringLiteral("Pros")) + QLatin1Char('|')
+                    + all->Text(QStringLiteral("ProRatings")));
+    QCOMPARE(seen, (QStringList{QStringLiteral("0|d0||"), QStringLiteral("1|d1|cheap\nnear|5\n8"),
+                                QStringLiteral("2|d2||")}));
+}
+
+void TestDatabase::cursorUpdateFailures_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("deleteFirst");
+    QTest::newRow("row deleted meanwhile") << "SELECT * FROM Decisions WHERE ID = 1" << "Pros" << true;
+    QTest::newRow("not a column") << "SELECT * FROM Decisions WHERE ID = 1" << "Nope" << false;
+    QTest::newRow("no row id in the select") << "SELECT Decision FROM Decisions WHERE ID = 1" << "Decision" << false;
+    QTest::newRow("expression column") << "SELECT ID, upper(Pros) AS P FROM Decisions WHERE ID = 1" << "P" << false;
+}
+
+void TestDatabase::cursorUpdateFailures()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, column);
+    QFETCH(bool, deleteFirst);
+    auto db = ScratchDatabase();
+    auto cursor = db->Select(select);
+    QVERIFY(cursor && !cursor->AtEnd());
+    if (deleteFirst) {
+        QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = 1")));
+        QVERIFY(db->Commit());
+    }
+    cursor->Edit();
+    cursor->SetText(column, QStringLiteral("changed"));
+
+    QVERIFY(!cursor->Update());
+    QVERIFY(db->Error());
+    QVERIFY(db->ErrorCode() != 0);
+    QVERIFY(!db->ErrorMessage().isEmpty());
+    QVERIFY(!db->InTransaction());
+}
+
+void TestDatabase::boundValueIsNeverSql()
+{
+    auto db = ScratchDatabase();
+    auto rows = db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QStringLiteral("0' OR '1'='1")});
+    QVERIFY(rows);
+    QCOMPARE(rows->RowCount(), 0);
+    QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {QStringLiteral("1 OR 1=1")}));
+    QVERIFY(db->Commit());
+    QCOMPARE(db->Select(QStringLiteral("SELECT * FROM Decisions"))->RowCount(), 3);
+}
+
+int main(int argc, char** argv)
+{
+    class App app(argc, argv);
+    TestDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_database.moc"
