@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+// The About box: the application's icon, name and version, the maker's
+// copyright line, support e-mail and web links, tagline and icon credit.
+// Only "OK" and the close box close it; it handles no keys. It deletes itself
+// when closed, so each use builds a fresh one.
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget* parent = nullptr);
+    ~AboutWindow() override;
+
+    QLabel* stProgramName() const;
+    QLabel* stVersion() const;
+    QLabel* stCopyright() const;
+    QLabel* stEmail() const;
+    QLabel* stURL() const;
+    QLabel* Canvas1() const;
+    QPushButton* btnOk() const;
+    QLabel* stReg() const;
+    QLabel* stIcons() const;
+
+public slots:
+    void btnOk_Action();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void Event_Open();
+    // The links act on the press of the button.
+    bool stEmail_MouseDown();
+    bool stURL_MouseDown();
+    void Link_MouseEnter(QLabel* label);
+    void Link_MouseExit(QLabel* label);
+};
+
+// The accessor: the open About box, or a new one.
+class AboutWindow* AboutWindow();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// Backs the database file up into a folder and restores it from one.
+//
+// Around each file operation the connection Globals::DB is closed and then
+// opened again through App::OpenDatabase. Neither operation can lose the
+// user's data:
+// - a backup is written to a temporary file in the chosen folder and renamed
+//   over the old backup only once it is complete;
+// - a restore first checks the chosen file (a readable SQLite database with
+//   the Decisions table and its seven columns, passing "PRAGMA quick_check"),
+//   copies it beside the current file and checks the copy, then keeps a copy
+//   of the current file under its name followed by " old" and renames the
+//   new file over the current one; any failure from there on puts the
+//   current file back and opens it again;
+// - the application-data folder itself is refused for both.
+// Every message is shown within the parent window.
+class DatabaseBackup {
+public:
+    explicit DatabaseBackup(QWidget* parent);
+
+    // The database file's name, in the application-data folder and in a
+    // backup folder.
+    static QString FileName();
+
+    // Copies the database file into `folder` (an existing folder).
+    void Backup(const QString& folder);
+    // Replaces the database file with `folder`/Trevalune.db.
+    void Restore(const QString& folder);
+
+    // True when `path` is a regular file that SQLite opens read-only, whose
+    // Decisions table has the columns ID, Decision, Notes, Pros, Cons,
+    // ProRatings and ConRatings, and whose "PRAGMA quick_check" says "ok".
+    static bool IsUsableDatabase(const QString& path);
+
+    // Opens the database again after a file operation; App::OpenDatabase by
+    // default (replaceable in tests).
+    std::function<void()> openDatabase;
+
+private:
+    QString LiveDatabasePath() const;
+    bool IsDataFolder(const QString& folder) const;
+    void CloseDatabase();
+    // Opens the database through openDatabase; true when a connection is open.
+    bool ReopenDatabase();
+    bool QuitRequested() const;
+    // Brings the set-aside file back under the database file's name.
+    bool PutBack(const QString& setAside, const QString& live);
+
+    QPointer<QWidget> mParent;
+};

@@ -1,0 +1,181 @@
+#include "dialogs/PrefsWindow.h"
+
+#include "dialogs/DatabaseBackup.h"
+#include "dialogs/IconLabel.h"
+#include "shell/AppEnvironment.h"
+#include "shell/AppResources.h"
+#include "shell/Globals.h"
+#include "shell/Presenter.h"
+#include "shell/SupPrefs.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+QPointer<class PrefsWindow> gOpen;
+
+const QString kTrue = QStringLiteral("True");
+const QString kFalse = QStringLiteral("False");
+
+}  // namespace
+
+class PrefsWindow* PrefsWindow()
+{
+    if (!gOpen)
+        new class PrefsWindow();
+    return gOpen;
+}
+
+PrefsWindow::PrefsWindow(QWidget* parent)
+    : QDialog(parent)
+{
+    gOpen = this;
+    Layout();
+    CreateControls();
+    Event_Open();
+}
+
+PrefsWindow::~PrefsWindow() = default;
+
+void PrefsWindow::Layout()
+{
+    setObjectName(QStringLiteral("PrefsWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(374, 143);
+
+    // Centred on the main screen.
+    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
+    move(screen.left + (screen.availableWidth - width()) / 2, screen.top + (screen.availableHeight - height()) / 2);
+}
+
+void PrefsWindow::CreateControls() { _CreateControls0(); }
+
+void PrefsWindow::_CreateControls0()
+{
+    auto pushButton = [this](const char* name, const QString& caption, const QRect& geometry) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(geometry);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    };
+    auto checkBox = [this](const char* name, const QString& caption, const QRect& geometry) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(geometry);
+        return box;
+    };
+
+    QPushButton* cancel = pushButton("btnCancel", QStringLiteral("Cancel"), QRect(274, 103, 80, 20));
+    QPushButton* ok = pushButton("btnOK", QStringLiteral("OK"), QRect(182, 103, 80, 20));
+
+    auto* canvas = NewCanvas(this);
+    canvas->setObjectName(QStringLiteral("Canvas1"));
+    canvas->setGeometry(322, 14, 32, 32);
+
+    QCheckBox* confirm = checkBox("cbConfirm", QStringLiteral("Confirm deletions"), QRect(20, 14, 139, 20));
+    QCheckBox* sound = checkBox("cbRatingSound", QStringLiteral("Play sound when changing rating stars"),
+                                QRect(20, 38, 281, 20));
+
+    QPushButton* backup = pushButton("BevelButton1", QStringLiteral("Backup database"), QRect(20, 70, 135, 22));
+    QPushButton* restore = pushButton("BevelButton2", QStringLiteral("Restore database"), QRect(20, 101, 135, 22));
+    backup->setFocusPolicy(Qt::NoFocus);
+    restore->setFocusPolicy(Qt::NoFocus);
+
+    setTabOrder(cancel, ok);
+    setTabOrder(ok, confirm);
+    setTabOrder(confirm, sound);
+
+    connect(cancel, &QPushButton::clicked, this, &PrefsWindow::btnCancel_Action);
+    connect(ok, &QPushButton::clicked, this, &PrefsWindow::btnOK_Action);
+    connect(backup, &QPushButton::clicked, this, &PrefsWindow::BevelButton1_Action);
+    connect(restore, &QPushButton::clicked, this, &PrefsWindow::BevelButton2_Action);
+}
+
+QPushButton* PrefsWindow::btnCancel() const { return findChild<QPushButton*>(QStringLiteral("btnCancel")); }
+QPushButton* PrefsWindow::btnOK() const { return findChild<QPushButton*>(QStringLiteral("btnOK")); }
+QLabel* PrefsWindow::Canvas1() const { return findChild<QLabel*>(QStringLiteral("Canvas1")); }
+QCheckBox* PrefsWindow::cbConfirm() const { return findChild<QCheckBox*>(QStringLiteral("cbConfirm")); }
+QCheckBox* PrefsWindow::cbRatingSound() const { return findChild<QCheckBox*>(QStringLiteral("cbRatingSound")); }
+QPushButton* PrefsWindow::BevelButton1() const { return findChild<QPushButton*>(QStringLiteral("BevelButton1")); }
+QPushButton* PrefsWindow::BevelButton2() const { return findChild<QPushButton*>(QStringLiteral("BevelButton2")); }
+
+void PrefsWindow::Event_Open()
+{
+    SetBackdrop(Canvas1(), prefs32());
+    cbConfirm()->setChecked(SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == kTrue);
+    // The sound is on unless it was turned off, as the main window reads it;
+    // a missing value must not turn it off at the next "OK".
+    cbRatingSound()->setChecked(SupPrefs::GetPref(QStringLiteral("RatingSound")) != kFalse);
+}
+
+void PrefsWindow::btnOK_Action()
+{
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), cbConfirm()->isChecked() ? kTrue : kFalse);
+    SupPrefs::SetPref(QStringLiteral("RatingSound"), cbRatingSound()->isChecked() ? kTrue : kFalse);
+    Globals::RatingSound = cbRatingSound()->isChecked();
+    accept();
+}
+
+void PrefsWindow::btnCancel_Action() { reject(); }
+
+bool PrefsWindow::Event_KeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return false;
+}
+
+void PrefsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (Event_KeyDown(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+QString PrefsWindow::ChooseFolder(const QString& title)
+{
+    if (DlgFolder.isEmpty())
+        DlgFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    Presenter::FolderRequest request;
+    request.title = title;
+    request.actionCaption = QStringLiteral("Select");
+    request.startFolder = DlgFolder;
+    request.parent = this;
+    const QString chosen = Presenter::current().chooseFolder(request);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+        return QString();
+    DlgFolder = chosen;
+    return chosen;
+}
+
+void PrefsWindow::BevelButton1_Action()
+{
+    const QPointer<class PrefsWindow> self(this);
+    const QString folder = ChooseFolder(QStringLiteral("Backup to"));
+    if (folder.isEmpty() || !self)
+        return;
+    DatabaseBackup(this).Backup(folder);
+}
+
+void PrefsWindow::BevelButton2_Action()
+{
+    const QPointer<class PrefsWindow> self(this);
+    const QString folder = ChooseFolder(QStringLiteral("Restore from folder"));
+    if (folder.isEmpty() || !self)
+        return;
+    DatabaseBackup(this).Restore(folder);
+}

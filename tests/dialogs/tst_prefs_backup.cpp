@@ -1,0 +1,575 @@
+#include "DialogTestSupport.h"
+#include "support/RecordingPresenter.h"
+
+#include "dialogs/DatabaseBackup.h"
+#include "dialogs/PrefsWindow.h"
+#include "shell/App.h"
+#include "shell/AppEnvironment.h"
+#include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
+#include "shell/Globals.h"
+#include "shell/SupPrefs.h"
+#include "workspace/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace DialogTest;
+
+namespace {
+const QString kMissing = QStringLiteral("<missing>");
+const QString kInvalid = QStringLiteral("That file is not a Trevalune database, or it is damaged.");
+const QString kRefused = QStringLiteral("Please choose a folder other than the application's data folder.");
+}  // namespace
+
+class TestPrefsBackup : public QObject {
+    Q_OBJECT
+
+private:
+    RecordingPresenter* mPresenter = nullptr;
+    QTemporaryDir* mWork = nullptr;
+    QString mLive;
+
+    QString PrefPath() const
+    {
+        return QDir(Globals::ContainerFolder())
+            .filePath(SupPrefs::PrefFileBaseName(AppEnvironment::executableFileName()));
+    }
+
+    // Writes the preference file with exactly these two options; kMissing
+    // leaves a key out.
+    void WritePrefs(const QString& confirm, const QString& sound)
+    {
+        QByteArray text = "X=10\n";
+        if (confirm != kMissing)
+            text += "ConfirmDeletes=" + confirm.toUtf8() + "\n";
+        if (sound != kMissing)
+            text += "RatingSound=" + sound.toUtf8() + "\n";
+        QVERIFY(WriteBytes(PrefPath(), text));
+    }
+
+    QString Folder(const QString& name)
+    {
+        const QString path = mWork->filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    static bool DatabaseOpen() { return Globals::DB && Globals::DB->IsConnected(); }
+
+    static QStringList StoredTitles()
+    {
+        QStringList titles;
+        if (!DatabaseOpen())
+            return titles;
+        auto cursor = Globals::DB->Select(QStringLiteral("SELECT Decision FROM Decisions ORDER BY ID"));
+        for (; cursor && !cursor->AtEnd(); cursor->MoveNext())
+            titles.append(cursor->Text(QStringLiteral("Decision")));
+        return titles;
+    }
+
+    // The files beside the live database other than the database and the
+    // preference file.
+    QStringList Leftovers() const
+    {
+        QStringList names = QDir(Globals::ContainerFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("Trevalune.db"));
+        names.removeAll(QFileInfo(PrefPath()).fileName());
+        return names;
+    }
+
+    class PrefsWindow* OpenPrefs()
+    {
+        class PrefsWindow* window = PrefsWindow();
+        window->show();
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        mPresenter = new RecordingPresenter;
+        mWork = new QTemporaryDir;
+        QVERIFY(mWork->isValid());
+        App()->ClearQuitRequest();
+        if (Globals::DB)
+            Globals::DB->Close();
+        QDir container(Globals::ContainerFolder());
+        QVERIFY(container.removeRecursively());
+        App()->OpenDatabase();
+        QVERIFY(DatabaseOpen());
+        mLive = Globals::DB->DatabaseFile();
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        WritePrefs(QStringLiteral("True"), QStringLiteral("True"));
+        Globals::RatingSound = true;
+    }
+
+    void cleanup()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<class PrefsWindow*>(widget))
+                delete widget;
+        }
+        delete mWork;
+        delete mPresenter;
+        mPresenter = nullptr;
+    }
+
+    // ---- options ----------------------------------------------------------
+
+    void openingShowsStoredOptions_data()
+    {
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<bool>("confirmChecked");
+        QTest::addColumn<bool>("soundChecked");
+        QTest::newRow("both True") << "True" << "True" << true << true;
+        QTest::newRow("both False") << "False" << "False" << false << false;
+        QTest::newRow("both missing: the sound is on") << kMissing << kMissing << false << true;
+        QTest::newRow("both empty") << "" << "" << false << true;
+        QTest::newRow("other capitals") << "TRUE" << "false" << false << true;
+    }
+    void openingShowsStoredOptions()
+    {
+        QFETCH(QString, confirm);
+        QFETCH(QString, sound);
+        QFETCH(bool, confirmChecked);
+        QFETCH(bool, soundChecked);
+        WritePrefs(confirm, sound);
+        class PrefsWindow* window = OpenPrefs();
+        QCOMPARE(window->cbConfirm()->isChecked(), confirmChecked);
+        QCOMPARE(window->cbRatingSound()->isChecked(), soundChecked);
+    }
+
+    void okStoresBothOptions_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("both on") << true << true;
+        QTest::newRow("confirm only") << true << false;
+        QTest::newRow("sound only") << false << true;
+        QTest::newRow("both off") << false << false;
+    }
+    void okStoresBothOptions()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, sound);
+        Globals::RatingSound = !sound;
+        QPointer<class PrefsWindow> window = OpenPrefs();
+        window->cbConfirm()->setChecked(confirm);
+        window->cbRatingSound()->setChecked(sound);
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")), QString(confirm ? "True" : "False"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("RatingSound")), QString(sound ? "True" : "False"));
+        QCOMPARE(Globals::RatingSound, sound);
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void untouchedOkKeepsTheSoundOnWhenTheKeyWasMissing()
+    {
+        WritePrefs(QStringLiteral("True"), kMissing);
+        class PrefsWindow* window = OpenPrefs();
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("RatingSound")), QStringLiteral("True"));
+        QCOMPARE(Globals::RatingSound, true);
+    }
+
+    void closingWithoutOkStoresNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close";
+    }
+    void closingWithoutOkStoresNothing()
+    {
+        QFETCH(QString, how);
+        WritePrefs(QStringLiteral("True"), kMissing);
+        const QByteArray before = ReadBytes(PrefPath());
+        QPointer<class PrefsWindow> window = OpenPrefs();
+        window->cbConfirm()->setChecked(false);
+        window->cbRatingSound()->setChecked(false);
+        if (how == QLatin1String("Cancel"))
+            QTest::mouseClick(window->btnCancel(), Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            window->close();
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(ReadBytes(PrefPath()), before);
+        QCOMPARE(Globals::RatingSound, true);
+    }
+
+    void onlyEscapeIsConsumed_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("consumed");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("a letter") << int(Qt::Key_A) << false;
+    }
+    void onlyEscapeIsConsumed()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, consumed);
+        const QByteArray before = ReadBytes(PrefPath());
+        QPointer<class PrefsWindow> window = OpenPrefs();
+        window->cbConfirm()->setChecked(false);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        QCOMPARE(press.isAccepted(), consumed);
+        QCOMPARE(window->isVisible(), !consumed);
+        QCOMPARE(ReadBytes(PrefPath()), before);
+    }
+
+    void eachOpeningIsFresh()
+    {
+        class PrefsWindow* first = OpenPrefs();
+        QCOMPARE(PrefsWindow(), first);
+        first->DlgFolder = mWork->path();
+        first->cbConfirm()->setChecked(false);
+        QTest::mouseClick(first->btnOK(), Qt::LeftButton);
+        QTRY_VERIFY(!QPointer<class PrefsWindow>(first));
+
+        class PrefsWindow* second = OpenPrefs();
+        QVERIFY(!second->cbConfirm()->isChecked());
+        QVERIFY(second->cbRatingSound()->isChecked());
+        QVERIFY(second->DlgFolder.isEmpty());
+    }
+
+    // ---- folder chooser ---------------------------------------------------
+
+    void choosersStartInTheFolderChosenLast()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString chosen = Folder(QStringLiteral("chosen"));
+        class PrefsWindow* window = OpenPrefs();
+
+        // Cancelled: nothing shown, the next chooser starts in Documents.
+        QTest::mouseClick(window->BevelButton1(), Qt::LeftButton);
+        // A folder that does not exist: likewise.
+        mPresenter->folderAnswers.enqueue(mWork->filePath(QStringLiteral("gone")));
+        QTest::mouseClick(window->BevelButton2(), Qt::LeftButton);
+        // An existing folder becomes the start of the next chooser.
+        mPresenter->folderAnswers.enqueue(chosen);
+        QTest::mouseClick(window->BevelButton2(), Qt::LeftButton);
+        QTest::mouseClick(window->BevelButton1(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->folderRequests.size(), 4);
+        const QStringList titles{"Backup to", "Restore from folder", "Restore from folder", "Backup to"};
+        const QStringList starts{documents, documents, documents, chosen};
+        for (int i = 0; i < 4; ++i) {
+            const Presenter::FolderRequest& request = mPresenter->folderRequests.at(i);
+            QCOMPARE(request.title, titles.at(i));
+            QCOMPARE(request.actionCaption, QStringLiteral("Select"));
+            QVERIFY(request.prompt.isEmpty());
+            QCOMPARE(request.startFolder, starts.at(i));
+            QCOMPARE(request.parent.data(), window);
+        }
+        // Only the restore from the chosen (empty) folder said anything.
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("No database found in that location.")});
+        QVERIFY(window->isVisible());
+    }
+
+    // ---- backup -----------------------------------------------------------
+
+    void backupIntoAnEmptyFolder()
+    {
+        const QString folder = Folder(QStringLiteral("backups"));
+        class PrefsWindow* window = OpenPrefs();
+        window->cbConfirm()->setChecked(false);
+        mPresenter->folderAnswers.enqueue(folder);
+        QTest::mouseClick(window->BevelButton1(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Backup was successful.")});
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Note);
+        QCOMPARE(mPresenter->messages.first().parent, window);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Trevalune.db")});
+        QCOMPARE(ReadBytes(QDir(folder).filePath(QStringLiteral("Trevalune.db"))), ReadBytes(mLive));
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        // The dialog stays open with the user's choices.
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->cbConfirm()->isChecked());
+    }
+
+    void backupOverAnOldBackup_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("No keeps the old backup") << 1 << false;
+        QTest::newRow("Yes replaces it") << 0 << true;
+    }
+    void backupOverAnOldBackup()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString old = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(old, QStringLiteral("Older decision")));
+        const QByteArray oldBytes = ReadBytes(old);
+        mPresenter->buttonAnswers.enqueue(answer);
+        mPresenter->folderAnswers.enqueue(folder);
+        QTest::mouseClick(OpenPrefs()->BevelButton1(), Qt::LeftButton);
+
+        QStringList expected{QStringLiteral("Database already exists in that location, overwrite?")};
+        if (replaced)
+            expected.append(QStringLiteral("Backup was successful."));
+        QCOMPARE(mPresenter->messageTexts(), expected);
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Question);
+        QCOMPARE(ReadBytes(old), replaced ? ReadBytes(mLive) : oldBytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QVERIFY(DatabaseOpen());
+    }
+
+    void failedBackupCopyKeepsTheOldBackup()
+    {
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString old = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(old, QStringLiteral("Older decision")));
+        const QByteArray oldBytes = ReadBytes(old);
+        // The copy is written beside the old backup first: block that place.
+        QVERIFY(QDir().mkpath(old + QStringLiteral(".partial")));
+        mPresenter->folderAnswers.enqueue(folder);
+        QTest::mouseClick(OpenPrefs()->BevelButton1(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(),
+                 (QStringList{QStringLiteral("Database already exists in that location, overwrite?"),
+                              QStringLiteral("Unable to backup the database.")}));
+        QCOMPARE(mPresenter->messages.last().icon, Presenter::Icon::Caution);
+        QCOMPARE(ReadBytes(old), oldBytes);
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+
+    void theDataFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore") << true;
+    }
+    void theDataFolderIsRefused()
+    {
+        QFETCH(bool, restore);
+        const QByteArray liveBytes = ReadBytes(mLive);
+        mPresenter->folderAnswers.enqueue(Globals::ContainerFolder());
+        class PrefsWindow* window = OpenPrefs();
+        QTest::mouseClick(restore ? window->BevelButton2() : window->BevelButton1(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{kRefused});
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(Leftovers(), QStringList());
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+
+    // ---- restore ----------------------------------------------------------
+
+    void restoreOfAGoodFile_data()
+    {
+        QTest::addColumn<bool>("leftover");
+        QTest::newRow("first restore") << false;
+        QTest::newRow("a set-aside file left from before") << true;
+    }
+    void restoreOfAGoodFile()
+    {
+        QFETCH(bool, leftover);
+        if (leftover)
+            QVERIFY(WriteBytes(mLive + QStringLiteral(" old"), "left over"));
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(source, QStringLiteral("Restored decision")));
+        MainWindow()->DisplayData();
+        mPresenter->folderAnswers.enqueue(folder);
+        class PrefsWindow* window = OpenPrefs();
+        QTest::mouseClick(window->BevelButton2(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Note);
+        QCOMPARE(ReadBytes(mLive), ReadBytes(source));
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+        QCOMPARE(Leftovers(), QStringList());
+        QComboBox* selector = MainWindow()->pmDecisions();
+        QCOMPARE(selector->count(), 1);
+        QCOMPARE(selector->itemText(0), QStringLiteral("Restored decision"));
+        QVERIFY(window->isVisible());
+    }
+
+    void restoreFromAFolderWithoutTheFile()
+    {
+        const QByteArray liveBytes = ReadBytes(mLive);
+        mPresenter->folderAnswers.enqueue(Folder(QStringLiteral("empty")));
+        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messages.size(), 1);
+        QCOMPARE(mPresenter->messages.first().message, QStringLiteral("No database found in that location."));
+        QCOMPARE(mPresenter->messages.first().explanation, QStringLiteral("You're looking for Trevalune.db"));
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QVERIFY(DatabaseOpen());
+    }
+
+    void invalidFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text file") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("no Decisions table") << "notable";
+        QTest::newRow("a column missing") << "column";
+        QTest::newRow("Decisions is a view") << "view";
+        QTest::newRow("a folder of that name") << "folder";
+        QTest::newRow("damaged pages") << "damaged";
+    }
+    void invalidFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        if (kind == QLatin1String("text")) {
+            QVERIFY(WriteBytes(source, QByteArray("Decision=Should I?\n").repeated(200)));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(WriteBytes(source, QByteArray()));
+        } else if (kind == QLatin1String("notable")) {
+            QVERIFY(MakeDatabase(source, {QStringLiteral("CREATE TABLE Other (ID integer)")}));
+        } else if (kind == QLatin1String("column")) {
+            QVERIFY(MakeDatabase(source, {QStringLiteral("CREATE TABLE Decisions (Decision varchar, Notes varchar, "
+                                                         "Pros varchar, Cons varchar, ProRatings varchar, ID integer "
+                                                         "PRIMARY KEY)")}));
+        } else if (kind == QLatin1String("view")) {
+            QVERIFY(MakeDatabase(source, {QStringLiteral("CREATE TABLE T (a)"),
+                                          QStringLiteral("CREATE VIEW Decisions AS SELECT a AS Decision, a AS Notes, "
+                                                         "a AS Pros, a AS Cons, a AS ProRatings, a AS ConRatings, "
+                                                         "a AS ID FROM T")}));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(source));
+        } else {
+            QStringList statements{kCreateDecisions, QStringLiteral("CREATE INDEX ByTitle ON Decisions (Decision)")};
+            for (int i = 0; i < 300; ++i)
+                statements.append(QStringLiteral("INSERT INTO Decisions (Decision, Pros) VALUES ('Decision %1', '%2')")
+                                      .arg(i)
+                                      .arg(QString(200, QLatin1Char('x'))));
+            QVERIFY(MakeDatabase(source, statements));
+            QByteArray bytes = ReadBytes(source);
+            QVERIFY(bytes.size() > 8 * 4096);
+            // Overwrite the middle of the file, leaving the header and the
+            // schema page intact.
+            bytes.replace(3 * 4096, 4 * 4096, QByteArray(4 * 4096, '\xA5'));
+            QVERIFY(WriteBytes(source, bytes));
+        }
+        QVERIFY(!DatabaseBackup::IsUsableDatabase(source));
+
+        const QByteArray liveBytes = ReadBytes(mLive);
+        mPresenter->folderAnswers.enqueue(folder);
+        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{kInvalid});
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(Leftovers(), QStringList());
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+
+    void goodFilesAreUsable_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("the designed table") << QStringList{kCreateDecisions};
+        QTest::newRow("other order and capitals, an extra column")
+            << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
+                                          "cons, pros, notes, decision, extra)")};
+    }
+    void goodFilesAreUsable()
+    {
+        QFETCH(QStringList, statements);
+        const QString path = mWork->filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeDatabase(path, statements));
+        QVERIFY(DatabaseBackup::IsUsableDatabase(path));
+    }
+
+    // A step of the restore fails; the current data stays in place, open.
+    void failedRestoreStepsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("copying the chosen file in") << " restore" << "Unable to copy selected database to new location.";
+        QTest::newRow("setting the current file aside") << " old" << "Unable to rename current database.";
+    }
+    void failedRestoreStepsChangeNothing()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, message);
+        QVERIFY(QDir().mkpath(mLive + blocked));
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+        const QByteArray liveBytes = ReadBytes(mLive);
+        mPresenter->folderAnswers.enqueue(folder);
+        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{message});
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(Leftovers(), QStringList{QFileInfo(mLive + blocked).fileName()});
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+
+    // The restored file is in place but does not open: the current data is
+    // put back and opened again.
+    void failureAfterTheSetAsidePutsTheOriginalBack_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("reported failure") << false;
+        QTest::newRow("failure that requests the quit") << true;
+    }
+    void failureAfterTheSetAsidePutsTheOriginalBack()
+    {
+        QFETCH(bool, quit);
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+        const QByteArray liveBytes = ReadBytes(mLive);
+        class PrefsWindow* window = OpenPrefs();
+
+        DatabaseBackup backup(window);
+        int openings = 0;
+        backup.openDatabase = [&] {
+            if (++openings == 1) {
+                Globals::DB = std::make_shared<Database>();
+                if (quit)
+                    App()->RequestQuit();
+                return;
+            }
+            App()->OpenDatabase();
+        };
+        backup.Restore(folder);
+
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(Leftovers(), QStringList());
+        if (quit) {
+            QCOMPARE(mPresenter->messageTexts(), QStringList());
+            QCOMPARE(openings, 1);
+            App()->ClearQuitRequest();
+            App()->OpenDatabase();
+        } else {
+            QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Unable to retore the database.")});
+        }
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    class App app(argc, argv);
+    TestPrefsBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_prefs_backup.moc"
