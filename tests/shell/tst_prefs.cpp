@@ -56,6 +56,7 @@ private slots:
     void getPref_data();
     void getPref();
     void noDataFolder();
+    void prefFileIsAFolder();
     void failingRewriteKeepsOldFile();
 };
 
@@ -194,6 +195,16 @@ void TestPrefs::noDataFolder()
     QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QString());
     QCOMPARE(SupPrefs::PrefFileName(), QString());
     QCOMPARE(ReadFile(DataRoot() + QStringLiteral("/Halvorn")), QByteArray("in the way"));
+}
+
+void TestPrefs::prefFileIsAFolder()
+{
+    QVERIFY(QDir().mkpath(PrefPath()));
+
+    SupPrefs::SetPref(QStringLiteral("X"), QStringLiteral("1"));
+
+    QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QString());
+    QVERIFY(QFileInfo(PrefPath()).isDir());
 }
 
 void TestPrefs::failingRewriteKeepsOldFile()
