@@ -171,7 +171,9 @@ void MenuBar1::ForwardEdit(const char* command)
         }
         return;
     }
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+    // Text controls have all of these slots; lists have selectAll().
+    const QByteArray slot = QByteArray(command) + "()";
+    if (focus->metaObject()->indexOfSlot(slot.constData()) >= 0)
         QMetaObject::invokeMethod(focus, command);
 }
 
@@ -207,6 +209,8 @@ void MenuBar1::UpdateEditItems()
         canPaste = editable && plain->canPaste();
         canDelete = editable && selected;
         canSelectAll = !plain->document()->isEmpty();
+    } else if (focus && focus->metaObject()->indexOfSlot("selectAll()") >= 0) {
+        canSelectAll = true;
     }
     const auto set = [this](const char* name, bool on) {
         if (QAction* item = Entry(QString::fromLatin1(name)))

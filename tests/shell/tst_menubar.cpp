@@ -3,6 +3,7 @@
 #include "shell/MenuBar1.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@ private slots:
     void accessorKeepsAndRebuilds();
     void editItemsActOnFocusedField_data();
     void editItemsActOnFocusedField();
+    void selectAllReachesFocusedList();
 };
 
 void TestMenuBar::cleanup()
@@ -206,6 +208,28 @@ void TestMenuBar::editItemsActOnFocusedField()
 
     QCOMPARE(field->text(), text);
     QCOMPARE(field->selectedText(), selected);
+}
+
+void TestMenuBar::selectAllReachesFocusedList()
+{
+    QMainWindow window;
+    class MenuBar1* bar = MenuBar1();
+    window.setMenuBar(bar);
+    auto* list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    window.setCentralWidget(list);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+
+    emit bar->Menu(QStringLiteral("EditMenu"))->aboutToShow();
+    QVERIFY(bar->Entry(QStringLiteral("EditSelectAll"))->isEnabled());
+    QVERIFY(!bar->Entry(QStringLiteral("EditCut"))->isEnabled());
+    bar->Entry(QStringLiteral("EditSelectAll"))->trigger();
+    QCOMPARE(list->selectedItems().size(), 3);
 }
 
 QTEST_MAIN(TestMenuBar)
