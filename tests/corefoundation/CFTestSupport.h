@@ -1,0 +1,66 @@
+// Shared helpers of the Core Foundation substitute's tests.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/TVTestHooks.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+struct CFReleaser {
+    void operator()(CFTypeRef cf) const noexcept {
+        if (cf) CFRelease(cf);
+    }
+};
+
+// Owns one retain of a Create/Copy result.
+template <class Ref>
+using CFOwned = std::unique_ptr<std::remove_pointer_t<Ref>, CFReleaser>;
+
+inline CFOwned<CFStringRef> makeString(const std::string& utf8) {
+    return CFOwned<CFStringRef>(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                                        static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8,
+                                                        false));
+}
+
+inline CFOwned<CFStringRef> makeString(CFStringEncoding encoding, const std::vector<UInt8>& bytes,
+                                       bool external = false) {
+    return CFOwned<CFStringRef>(
+        CFStringCreateWithBytes(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()), encoding, external));
+}
+
+// The whole string converted to an encoding ("<failed>" when it cannot be).
+inline std::string bytesOf(CFStringRef s, CFStringEncoding encoding, bool external = false) {
+    const CFRange all = CFRangeMake(0, CFStringGetLength(s));
+    CFIndex used = 0;
+    if (CFStringGetBytes(s, all, encoding, 0, external, nullptr, 0, &used) != all.length) return "<failed>";
+    std::string bytes(static_cast<size_t>(used), '\0');
+    CFStringGetBytes(s, all, encoding, 0, external, reinterpret_cast<UInt8*>(bytes.data()), used, &used);
+    return bytes;
+}
+
+inline std::string utf8Of(CFStringRef s) {
+    return bytesOf(s, kCFStringEncodingUTF8);
+}
+
+inline std::string bytesText(const std::vector<UInt8>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every test checks that it leaves no platform object behind and clears the
+// names it hid from the loader.
+class CFTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveAtStart_ = TVCFLiveObjectCount(0); }
+    void TearDown() override {
+        TVFunctionLoaderUnhideAll();
+        EXPECT_EQ(TVCFLiveObjectCount(0), liveAtStart_) << "platform objects were left behind";
+    }
+
+private:
+    CFIndex liveAtStart_ = 0;
+};
