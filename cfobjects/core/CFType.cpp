@@ -1,0 +1,157 @@
+#include "cfobjects/core/CFType.h"
+
+#include <string>
+
+#include "cfobjects/core/Binding.h"
+#include "cfobjects/core/PlatformText.h"
+#include "cfobjects/framework/TypeMismatchException.h"
+
+// The deprecated forms are defined and forwarded to here.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace CoreFoundation {
+
+
+CFType::~CFType() noexcept {
+    // A wrapper that was not made through Allocate() still gives its retain
+    // back; subclasses' Destructor() overrides cannot run at this point.
+    if (mDisposed) return;
+    mDisposed = true;
+    try {
+        Release();
+    } catch (...) {
+    }
+}
+
+void CFType::Dispose(CFType* wrapper) noexcept {
+    wrapper->mDisposed = true;
+    try {
+        wrapper->Destructor();
+    } catch (...) {
+    }
+    delete wrapper;
+}
+
+void CFType::Constructor(CFTypeRef ref, bool hasOwnership) {
+    AdoptNoVerify(VerifyType(ref), hasOwnership);
+}
+
+void CFType::ConstructorPtr(void* ptr, bool hasOwnership) {
+    Constructor(static_cast<CFTypeRef>(ptr), hasOwnership);
+}
+
+void CFType::Destructor() {
+    Release();
+}
+
+bool CFType::Equals(const std::shared_ptr<CFType>& other) const {
+    const bool otherHolds = other && other->Operator_Compare(nullptr) != 0;
+    if (Operator_Compare(nullptr) == 0) return !otherHolds;
+    if (!otherHolds) return false;
+    return Resolve<ByName::CFEqual>()(Operator_Convert(), other->Operator_Convert()) != 0;
+}
+
+CFTypeRef CFType::Handle() const {
+    return mRef;
+}
+
+std::uint64_t CFType::Hash() const {
+    if (!mRef) return 0;
+    return Resolve<ByName::CFHash>()(mRef);
+}
+
+bool CFType::IsNULL() const {
+    return Operator_Compare(nullptr) == 0;
+}
+
+std::int64_t CFType::Operator_Compare(const std::shared_ptr<CFType>& other) const {
+    if (!other) return Handle() != nullptr ? 1 : 0;
+    // Unsigned subtraction: no overflow, the same result for any address a
+    // process can have.
+    const auto mine = reinterpret_cast<std::uintptr_t>(Handle());
+    const auto theirs = reinterpret_cast<std::uintptr_t>(other->Handle());
+    return static_cast<std::int64_t>(mine - theirs);
+}
+
+CFTypeRef CFType::Operator_Convert() const {
+    return Handle();
+}
+
+void* CFType::Operator_ConvertPtr() const {
+    return const_cast<void*>(Handle());
+}
+
+std::int64_t CFType::RefCount() const {
+    if (!mRef) return 0;
+    return Resolve<ByName::CFGetRetainCount>()(mRef);
+}
+
+void* CFType::Reference() const {
+    return const_cast<void*>(mRef);
+}
+
+void CFType::Release() {
+    if (CFTypeRef ref = Handle()) Resolve<ByName::CFRelease>()(ref);
+}
+
+void CFType::Retain() {
+    if (CFTypeRef ref = Handle()) Resolve<ByName::CFRetain>()(ref);
+}
+
+void CFType::Show() const {
+    if (mRef) Resolve<ByName::CFShow>()(mRef);
+}
+
+std::uint64_t CFType::TypeID() const {
+    if (!mRef) return 0;
+    return ::CFGetTypeID(mRef);
+}
+
+fw::Variant CFType::VariantValue() const {
+    return Event_VariantValue();
+}
+
+bool CFType::WriteToFile(const std::shared_ptr<fw::FileItem>&, bool) {
+    // Writing through a URL and a write stream comes with those classes.
+    return false;
+}
+
+std::uint64_t CFType::Event_ClassID() const {
+    return 0;
+}
+
+fw::Variant CFType::Event_VariantValue() const {
+    return {};
+}
+
+std::int64_t CFType::debugRefCount() const {
+    return RefCount();
+}
+
+fw::Text CFType::TypeDescription(std::uint32_t typeID) {
+    if (typeID == 0) return {};
+    return TypeIDDescription(typeID);
+}
+
+void CFType::AdoptNoVerify(CFTypeRef ref, bool hasOwnership) {
+    mRef = ref;
+    if (hasOwnership) return;
+    try {
+        Retain();
+    } catch (...) {
+        // Not retained: the wrapper must not release it either.
+        mRef = nullptr;
+        throw;
+    }
+}
+
+CFTypeRef CFType::VerifyType(CFTypeRef ref) {
+    if (!ref) return ref;
+    const std::uint64_t expected = Event_ClassID();
+    const CFTypeID actual = ::CFGetTypeID(ref);
+    if (actual == expected) return ref;
+    throw fw::TypeMismatchException("CFTypeRef &h" + HexAddress(ref) + " has ID " + TypeIDDescription(actual).ToUTF8() +
+                                    " but " + TypeIDDescription(expected).ToUTF8() + " was expected.");
+}
+
+}  // namespace CoreFoundation

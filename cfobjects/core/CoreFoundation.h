@@ -1,0 +1,49 @@
+#pragma once
+
+// Module CoreFoundation: the functions the wrapper classes share. The wrapper
+// classes themselves live in this namespace too.
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <memory>
+
+#include "cfobjects/framework/Text.h"
+
+namespace CoreFoundation {
+
+class CFBundle;
+
+/// A new wrapper of the system bundle "com.apple.CoreFoundation" at every
+/// call; nil when the platform knows no such bundle.
+std::shared_ptr<CFBundle> Bundle();
+
+/// The exported string constant of that name, read through Bundle() and
+/// retained once for the caller, who releases it once. A name the bundle does
+/// not export gives the constant empty string. fw::NilObjectException when
+/// there is no such bundle.
+CFStringRef CFConstant(const fw::Text& name);
+
+/// A range with `location` first; both are the platform's 64-bit index.
+CFRange CFRangeMake(CFIndex location, CFIndex length);
+
+/// A reference from a raw pointer, unchanged.
+CFTypeRef CFTypeRefMake(void* pointer);
+
+/// The platform's null allocator, read through Bundle(); nil when the bundle
+/// does not export it. Not retained. fw::NilObjectException when there is no
+/// such bundle.
+CFAllocatorRef kCFAllocatorNull();
+
+/// The characters of a platform string as UTF-8 text; the empty text for nil
+/// (without a platform call) and when the platform cannot convert the
+/// string. A reference that is not a platform string raises
+/// fw::TypeMismatchException. The reference is neither retained nor
+/// released.
+fw::Text NotRetainedStringValue(CFTypeRef string);
+
+/// As NotRetainedStringValue, holding a retain of its own on the reference
+/// while it reads it: the retain count is the same on return (or error) as
+/// on entry.
+fw::Text RetainedStringValue(CFTypeRef string);
+
+}  // namespace CoreFoundation

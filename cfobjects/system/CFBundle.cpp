@@ -1,0 +1,76 @@
+#include "cfobjects/system/CFBundle.h"
+
+#include "cfobjects/core/PlatformText.h"
+
+namespace CoreFoundation {
+
+namespace {
+
+CFBundleRef BundleRef(CFTypeRef ref) {
+    return static_cast<CFBundleRef>(const_cast<void*>(ref));
+}
+
+// The address the platform gives for the symbol, with the name as a
+// temporary platform string.
+void* DataPointer(CFTypeRef bundle, const fw::Text& symbolName) {
+    TemporaryString name(symbolName);
+    if (!name.Get()) return nullptr;
+    return ::CFBundleGetDataPointerForName(BundleRef(bundle), name.Get());
+}
+
+}  // namespace
+
+std::uint64_t CFBundle::Event_ClassID() const {
+    return ClassID();
+}
+
+void CFBundle::Constructor() {
+    Constructor(::CFBundleGetMainBundle(), false);
+}
+
+void* CFBundle::DataPointerNotRetained(const fw::Text& symbolName) const {
+    if (Operator_Compare(nullptr) == 0) return nullptr;
+    return DataPointer(Handle(), symbolName);
+}
+
+void* CFBundle::FunctionPointerForName(const fw::Text& symbolName) const {
+    if (Operator_Compare(nullptr) == 0) return nullptr;
+    TemporaryString name(symbolName);
+    if (!name.Get()) return nullptr;
+    return ::CFBundleGetFunctionPointerForName(BundleRef(Handle()), name.Get());
+}
+
+CFStringRef CFBundle::StringPointerRetained(const fw::Text& symbolName) const {
+    const CFStringRef empty = CFSTR("");
+    if (Operator_Compare(nullptr) == 0) return empty;
+    void* address = DataPointer(Handle(), symbolName);
+    if (!address) return empty;
+    const CFTypeRef value = *static_cast<const CFTypeRef*>(address);
+    // Only a platform string is handed out; any other object stored there
+    // gives the empty string and is left alone.
+    if (!value || ::CFGetTypeID(value) != ::CFStringGetTypeID()) return empty;
+    return static_cast<CFStringRef>(::CFRetain(value));
+}
+
+std::uint64_t CFBundle::ClassID() {
+    static bool fetched = false;
+    static std::uint64_t typeID = 0;
+    if (!fetched) {
+        fetched = true;
+        typeID = ::CFBundleGetTypeID();
+    }
+    return typeID;
+}
+
+std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier) {
+    TemporaryString name(identifier);
+    if (!name.Get()) return nullptr;
+    return NewCFBundle(::CFBundleGetBundleWithIdentifier(name.Get()), false);
+}
+
+std::shared_ptr<CFBundle> CFBundle::NewCFBundle(CFTypeRef ref, bool hasOwnership) {
+    if (!ref) return nullptr;
+    return New<CFBundle>(ref, hasOwnership);
+}
+
+}  // namespace CoreFoundation

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreFoundation/TVTestHooks.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "cfobjects/core/CFType.h"
+
+namespace cftest {
+
+/// Every test starts with nothing hidden from the loader and the call
+/// counters at zero, and must leave no platform object alive.
+class CFObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::TVFunctionLoaderUnhideAll();
+        mLiveAtStart = ::TVCFLiveObjectCount(0);
+        EXPECT_EQ(mLiveAtStart, 0) << "platform objects alive before the test";
+        ::TVCFResetCallCounts();
+    }
+    void TearDown() override {
+        ::TVFunctionLoaderUnhideAll();
+        EXPECT_EQ(::TVCFLiveObjectCount(0), mLiveAtStart) << "platform objects left alive by the test";
+    }
+
+    /// The sum of the call counters of the named platform functions.
+    static std::int64_t Calls(std::initializer_list<const char*> functions) {
+        std::int64_t total = 0;
+        for (const char* f : functions) total += ::TVCFCallCount(f);
+        return total;
+    }
+
+private:
+    CFIndex mLiveAtStart = 0;
+};
+
+/// A platform string the test owns (Create rule), released at scope end
+/// unless handed over.
+class OwnedString {
+public:
+    explicit OwnedString(const char* utf8)
+        : mRef(::CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8)) {}
+    ~OwnedString() {
+        if (mRef) ::CFRelease(mRef);
+    }
+    OwnedString(const OwnedString&) = delete;
+    OwnedString& operator=(const OwnedString&) = delete;
+
+    CFStringRef get() const { return mRef; }
+    CFStringRef handOver() {
+        CFStringRef ref = mRef;
+        mRef = nullptr;
+        return ref;
+    }
+
+private:
+    CFStringRef mRef;
+};
+
+/// A platform number the test owns.
+class OwnedNumber {
+public:
+    explicit OwnedNumber(SInt32 value) : mRef(::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value)) {}
+    ~OwnedNumber() { ::CFRelease(mRef); }
+    OwnedNumber(const OwnedNumber&) = delete;
+    OwnedNumber& operator=(const OwnedNumber&) = delete;
+    CFNumberRef get() const { return mRef; }
+
+private:
+    CFNumberRef mRef;
+};
+
+inline CFIndex RetainCount(CFTypeRef ref) {
+    return ::CFGetRetainCount(ref);
+}
+
+/// The UTF-8 bytes of a platform string, read with linked calls.
+inline std::string Utf8(CFStringRef string) {
+    char buffer[256] = {};
+    if (!string || !::CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8)) return {};
+    return buffer;
+}
+
+/// The platform's name of a type identifier.
+inline std::string PlatformTypeName(CFTypeID typeID) {
+    CFStringRef name = ::CFCopyTypeIDDescription(typeID);
+    std::string text = Utf8(name);
+    if (name) ::CFRelease(name);
+    return text;
+}
+
+inline std::string Hex(const void* address) {
+    std::ostringstream out;
+    out << std::hex << std::uppercase << reinterpret_cast<std::uintptr_t>(address);
+    return out.str();
+}
+
+/// The system bundle with that identifier (borrowed; never freed).
+inline CFBundleRef SystemBundle(const char* identifier) {
+    return ::CFBundleGetBundleWithIdentifier(::__CFStringMakeConstantString(identifier));
+}
+
+/// A wrapper class that stands for platform strings through the ClassID
+/// hook, as the value classes do.
+class StringWrapper : public CoreFoundation::CFType {
+public:
+    std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
+};
+
+}  // namespace cftest

@@ -1,0 +1,361 @@
+#include <functional>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFTestSupport.h"
+#include "cfobjects/core/Binding.h"
+#include "cfobjects/core/CoreFoundation.h"
+#include "cfobjects/framework/FunctionNotFoundException.h"
+#include "cfobjects/framework/TypeMismatchException.h"
+#include "cfobjects/system/CFBundle.h"
+
+// The older, deprecated forms are exercised on purpose.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+using CoreFoundation::CFBundle;
+using CoreFoundation::CFType;
+using cftest::CFObjectsTest;
+using cftest::OwnedString;
+using cftest::RetainCount;
+using cftest::StringWrapper;
+
+using WrapperPtr = std::shared_ptr<CFType>;
+
+// ---------------------------------------------------------------------------
+// Type check
+
+struct MismatchCase {
+    const char* name;
+    // Builds the wrapper from the reference and the ownership flag.
+    std::function<WrapperPtr(CFTypeRef, bool)> make;
+    std::function<CFTypeID()> expectedType;
+};
+
+class TypeCheckTest : public CFObjectsTest {};
+
+TEST_F(TypeCheckTest, MismatchNamesBothTypesAndLeavesTheRetainCount) {
+    const std::vector<MismatchCase> cases = {
+        {"plain CFType", [](CFTypeRef r, bool o) { return CFType::New<CFType>(r, o); }, [] { return CFTypeID(0); }},
+        {"bundle class", [](CFTypeRef r, bool o) { return CFType::New<CFBundle>(r, o); }, [] { return ::CFBundleGetTypeID(); }},
+        {"string class, older form",
+         [](CFTypeRef r, bool o) {
+             auto w = CFType::Allocate<StringWrapper>();
+             w->ConstructorPtr(const_cast<void*>(r), o);
+             return w;
+         },
+         [] { return ::CFStringGetTypeID(); }},
+    };
+    for (const MismatchCase& c : cases) {
+        for (bool owns : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (owns ? ", owned" : ", borrowed"));
+            // A reference that no case expects: a number.
+            SInt32 value = 7;
+            CFNumberRef number = ::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+            const std::string expected = "CFTypeRef &h" + cftest::Hex(number) + " has ID " +
+                                         cftest::PlatformTypeName(::CFNumberGetTypeID()) + " but " +
+                                         cftest::PlatformTypeName(c.expectedType()) + " was expected.";
+            try {
+                c.make(number, owns);
+                ADD_FAILURE() << "no type mismatch";
+            } catch (const fw::TypeMismatchException& e) {
+                EXPECT_EQ(e.Message(), expected);
+            }
+            EXPECT_EQ(RetainCount(number), 1);
+            ::CFRelease(number);
+        }
+    }
+}
+
+TEST_F(TypeCheckTest, ClassHookDecidesWhichReferencesPass) {
+    OwnedString text("hello");
+    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    EXPECT_EQ(wrapper->Handle(), text.get());
+    EXPECT_EQ(wrapper->TypeID(), ::CFStringGetTypeID());
+
+    CFBundleRef bundle = cftest::SystemBundle("com.apple.CoreFoundation");
+    const CFIndex before = RetainCount(bundle);
+    EXPECT_THROW(CFType::New<StringWrapper>(bundle, false), fw::TypeMismatchException);
+    EXPECT_EQ(RetainCount(bundle), before);
+}
+
+// ---------------------------------------------------------------------------
+// Wrappers that hold no reference
+
+struct EmptyCase {
+    const char* name;
+    std::function<WrapperPtr()> make;
+};
+
+class EmptyWrapperTest : public CFObjectsTest {};
+
+TEST_F(EmptyWrapperTest, AnswersWithoutCallingThePlatform) {
+    const std::vector<EmptyCase> cases = {
+        {"no-argument construction", [] { return CFType::New<CFType>(); }},
+        {"nil reference, owned", [] { return CFType::New<CFType>(CFTypeRef(nullptr), true); }},
+        {"nil reference, borrowed", [] { return CFType::New<CFType>(CFTypeRef(nullptr), false); }},
+        {"older form, nil pointer",
+         [] {
+             auto w = CFType::Allocate<CFType>();
+             w->ConstructorPtr(nullptr, false);
+             return w;
+         }},
+        {"string class, nil reference", [] { return CFType::New<StringWrapper>(CFTypeRef(nullptr), false); }},
+        {"bundle class, nil reference", [] { return CFType::New<CFBundle>(CFTypeRef(nullptr), true); }},
+    };
+    for (const EmptyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing resolved by name may be reached either.
+        for (const auto& row : CoreFoundation::kByNameBindings) ::TVFunctionLoaderHide(std::string(row.function).c_str());
+        ::TVCFResetCallCounts();
+        {
+            WrapperPtr wrapper = c.make();
+            WrapperPtr other = CFType::New<CFType>();
+            EXPECT_EQ(wrapper->Handle(), nullptr);
+            EXPECT_EQ(wrapper->Operator_Convert(), nullptr);
+            EXPECT_EQ(wrapper->Reference(), nullptr);
+            EXPECT_EQ(wrapper->Operator_Compare(nullptr), 0);
+            EXPECT_EQ(wrapper->Operator_Compare(other), 0);
+            EXPECT_TRUE(wrapper->IsNULL());
+            EXPECT_EQ(wrapper->Hash(), 0u);
+            EXPECT_EQ(wrapper->RefCount(), 0);
+            EXPECT_EQ(wrapper->debugRefCount(), 0);
+            EXPECT_EQ(wrapper->TypeID(), 0u);
+            EXPECT_TRUE(wrapper->Equals(nullptr));
+            EXPECT_TRUE(wrapper->Equals(other));
+            EXPECT_TRUE(other->Equals(wrapper));
+            EXPECT_TRUE(wrapper->VariantValue().IsNil());
+            EXPECT_NO_THROW(wrapper->Retain());
+            EXPECT_NO_THROW(wrapper->Release());
+            EXPECT_NO_THROW(wrapper->Show());
+        }
+        EXPECT_EQ(Calls({"CFRetain", "CFRelease", "CFGetRetainCount", "CFHash", "CFEqual", "CFGetTypeID", "CFShow",
+                         "CFCopyTypeIDDescription"}),
+                  0);
+        ::TVFunctionLoaderUnhideAll();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Comparison with nil and with other wrappers, and value equality
+
+class ComparisonTest : public CFObjectsTest {};
+
+TEST_F(ComparisonTest, IdentityComparesReferencesAndEqualityComparesValues) {
+    OwnedString first("alpha");
+    OwnedString sameText("alpha");
+    OwnedString otherText("beta");
+    const WrapperPtr a = CFType::New<StringWrapper>(first.get(), false);
+    const WrapperPtr aAgain = CFType::New<StringWrapper>(first.get(), false);
+    const WrapperPtr equalText = CFType::New<StringWrapper>(sameText.get(), false);
+    const WrapperPtr different = CFType::New<StringWrapper>(otherText.get(), false);
+    const WrapperPtr empty = CFType::New<CFType>();
+
+    struct Case {
+        const char* name;
+        WrapperPtr other;
+        bool sameReference;
+        bool equals;
+    };
+    const std::vector<Case> cases = {
+        {"nil", nullptr, false, false},
+        {"wrapper without reference", empty, false, false},
+        {"second wrapper of the same reference", aAgain, true, true},
+        {"distinct but equal string", equalText, false, true},
+        {"different string", different, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t order = a->Operator_Compare(c.other);
+        EXPECT_EQ(order == 0, c.sameReference);
+        EXPECT_EQ(a->Equals(c.other), c.equals);
+        if (c.other) {
+            EXPECT_EQ(c.other->Equals(a), c.equals);
+            EXPECT_EQ(c.other->Operator_Compare(a), -order) << "the order must be antisymmetric";
+        }
+    }
+    EXPECT_EQ(a->Operator_Compare(nullptr), 1);
+    EXPECT_FALSE(a->IsNULL());
+    EXPECT_EQ(a->Hash(), equalText->Hash());
+}
+
+// ---------------------------------------------------------------------------
+// Ownership
+
+class OwnershipTest : public CFObjectsTest {};
+
+TEST_F(OwnershipTest, BorrowedReferenceIsRetainedOnceAndGivenBack) {
+    OwnedString text("borrowed");
+    {
+        auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+        EXPECT_EQ(RetainCount(text.get()), 2);
+        EXPECT_EQ(wrapper->RefCount(), 2);
+        auto second = CFType::New<StringWrapper>(text.get(), false);
+        EXPECT_EQ(RetainCount(text.get()), 3) << "each wrapper owns a retain of its own";
+    }
+    EXPECT_EQ(RetainCount(text.get()), 1);
+}
+
+TEST_F(OwnershipTest, OwnedReferenceIsTakenOverAndFreedWithTheWrapper) {
+    OwnedString text("created");
+    auto wrapper = CFType::New<StringWrapper>(text.handOver(), true);
+    EXPECT_EQ(wrapper->RefCount(), 1);
+    EXPECT_EQ(::TVCFLiveObjectCount(::CFStringGetTypeID()), 1);
+    wrapper.reset();
+    EXPECT_EQ(::TVCFLiveObjectCount(::CFStringGetTypeID()), 0);
+}
+
+TEST_F(OwnershipTest, RetainThenReleaseChangesNothing) {
+    OwnedString text("balanced");
+    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    wrapper->Retain();
+    EXPECT_EQ(wrapper->RefCount(), 3);
+    wrapper->Release();
+    EXPECT_EQ(wrapper->RefCount(), 2);
+    EXPECT_EQ(wrapper->Handle(), text.get()) << "Release keeps the reference";
+}
+
+// ---------------------------------------------------------------------------
+// Functions resolved by name
+
+class ByNameFailureTest : public CFObjectsTest {};
+
+TEST_F(ByNameFailureTest, MissingFunctionIsNamedWithItsLibraryAndNothingChanges) {
+    struct Case {
+        const char* function;
+        const char* library;
+        std::function<void(CFType&, const WrapperPtr&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"CFRetain", "CoreFoundation.framework", [](CFType& w, const WrapperPtr&) { w.Retain(); }},
+        {"CFRelease", "CoreFoundation.framework", [](CFType& w, const WrapperPtr&) { w.Release(); }},
+        {"CFGetRetainCount", "CoreFoundation.framework", [](CFType& w, const WrapperPtr&) { w.RefCount(); }},
+        {"CFShow", "CoreFoundation.framework", [](CFType& w, const WrapperPtr&) { w.Show(); }},
+        {"CFHash", "Carbon.framework", [](CFType& w, const WrapperPtr&) { w.Hash(); }},
+        {"CFEqual", "Carbon.framework", [](CFType& w, const WrapperPtr& o) { w.Equals(o); }},
+    };
+    OwnedString text("subject");
+    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    auto other = CFType::New<StringWrapper>(text.get(), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        ::TVFunctionLoaderHide(c.function);
+        try {
+            c.call(*wrapper, other);
+            ADD_FAILURE() << "no error";
+        } catch (const fw::FunctionNotFoundException& e) {
+            EXPECT_EQ(e.FunctionName(), c.function);
+            EXPECT_EQ(e.LibraryName(), c.library);
+        }
+        ::TVFunctionLoaderUnhide(c.function);
+        EXPECT_EQ(RetainCount(text.get()), 3);
+    }
+}
+
+TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
+    OwnedString text("not adopted");
+    ::TVFunctionLoaderHide("CFRetain");
+    try {
+        CFType::New<StringWrapper>(text.get(), false);
+        ADD_FAILURE() << "no error";
+    } catch (const fw::FunctionNotFoundException& e) {
+        EXPECT_EQ(e.FunctionName(), "CFRetain");
+        EXPECT_EQ(e.LibraryName(), "CoreFoundation.framework");
+    }
+    ::TVFunctionLoaderUnhideAll();
+    EXPECT_EQ(RetainCount(text.get()), 1);
+    EXPECT_EQ(::TVCFCallCount("CFRelease"), 0);
+}
+
+TEST_F(ByNameFailureTest, DestructionMeetingAMissingReleaseDoesNotThrow) {
+    OwnedString text("kept");
+    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    ::TVFunctionLoaderHide("CFRelease");
+    EXPECT_NO_THROW(wrapper.reset());
+    ::TVFunctionLoaderUnhideAll();
+    // The wrapper's retain could not be given back.
+    EXPECT_EQ(RetainCount(text.get()), 2);
+    ::CFRelease(text.get());
+}
+
+// ---------------------------------------------------------------------------
+// Destruction runs the most derived Destructor
+
+class RecordingWrapper : public StringWrapper {
+public:
+    void Destructor() override {
+        ++*calls;
+        if (fail) throw std::runtime_error("failing on purpose");
+        CFType::Destructor();
+    }
+    int* calls = nullptr;
+    bool fail = false;
+};
+
+class DestructionTest : public CFObjectsTest {};
+
+TEST_F(DestructionTest, LastHolderRunsTheOverriddenDestructorOnceAndSwallowsItsErrors) {
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "failing" : "succeeding");
+        OwnedString text("watched");
+        int calls = 0;
+        auto wrapper = CFType::New<RecordingWrapper>(text.get(), false);
+        wrapper->calls = &calls;
+        wrapper->fail = fail;
+        auto secondHolder = wrapper;
+        wrapper.reset();
+        EXPECT_EQ(calls, 0) << "another holder still uses the wrapper";
+        EXPECT_NO_THROW(secondHolder.reset());
+        EXPECT_EQ(calls, 1);
+        // A failing Destructor gave nothing back.
+        EXPECT_EQ(RetainCount(text.get()), fail ? 2 : 1);
+        if (fail) ::CFRelease(text.get());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Type descriptions
+
+class TypeDescriptionTest : public CFObjectsTest {};
+
+TEST_F(TypeDescriptionTest, KnownUnknownAndZeroIdentifiers) {
+    struct Case {
+        const char* name;
+        std::uint32_t typeID;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"zero", 0, ""},
+        {"string type", static_cast<std::uint32_t>(::CFStringGetTypeID()), cftest::PlatformTypeName(::CFStringGetTypeID())},
+        {"bundle type", static_cast<std::uint32_t>(::CFBundleGetTypeID()), cftest::PlatformTypeName(::CFBundleGetTypeID())},
+        {"unknown to the platform", 0xFFFFFu, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::TVCFResetCallCounts();
+        EXPECT_EQ(CFType::TypeDescription(c.typeID).ToUTF8(), c.expected);
+        EXPECT_EQ(::TVCFCallCount("CFRelease"), c.expected.empty() ? 0 : 1)
+            << "only a description that exists is released";
+    }
+    EXPECT_FALSE(cases[1].expected.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Ranges
+
+TEST(CFRangeMakeTest, KeepsLocationAndLengthAtFullWidth) {
+    struct Case {
+        CFIndex location;
+        CFIndex length;
+    };
+    for (const Case& c : std::vector<Case>{{3, 4}, {0, 0}, {-1, 0}, {5'000'000'000, 1LL << 40}, {INT64_MAX, INT64_MIN}}) {
+        const CFRange range = CoreFoundation::CFRangeMake(c.location, c.length);
+        EXPECT_EQ(range.location, c.location);
+        EXPECT_EQ(range.length, c.length);
+    }
+}
+
+}  // namespace
