@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -46,15 +48,23 @@ const char* ReaderFor(std::uint32_t code, std::string_view bytes, std::size_t& s
     }
 }
 
+// The ICU converter of an encoding: found by the IANA name the platform
+// gives it, or nullptr when the encoding does not exist.
 const char* ConverterName(std::uint32_t code) {
     switch (code) {
         case TextEncoding::kUTF16: return kLittleEndianHost ? "UTF-16LE" : "UTF-16BE";
         case TextEncoding::kUTF32: return kLittleEndianHost ? "UTF-32LE" : "UTF-32BE";
-        case TextEncoding::kMacRoman: return "macintosh";
         default: break;
     }
     auto enc = TextEncoding::FromCode(code);
-    return enc ? enc->Name().data() : nullptr;
+    if (!enc || enc->Name().empty()) return nullptr;
+    // For these IANA names ICU picks IBM's code pages; the platform converts
+    // with Windows' (which hold the euro sign, for one).
+    static constexpr std::pair<std::string_view, const char*> kWindowsPages[] = {
+        {"cp936", "windows-936"}, {"cp949", "windows-949"}, {"cp950", "windows-950"}};
+    for (const auto& [iana, converter] : kWindowsPages)
+        if (enc->Name() == iana) return converter;
+    return enc->Name().data();  // kept for the run, zero-terminated
 }
 
 void DecodeLatin1(std::string_view bytes, std::vector<TextCodec::Character>& out) {
@@ -139,6 +149,28 @@ bool TextCodec::IsValid(std::string_view bytes, const TextEncoding& encoding) {
 
 std::string TextCodec::Encode(std::u32string_view characters, const TextEncoding& encoding) {
     std::string out;
+    if (encoding.Code() == TextEncoding::kUTF8) {
+        out.reserve(characters.size());
+        for (char32_t c : characters) {
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else if (c < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else if (c < 0x10000) {
+                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+                out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+        return out;
+    }
     if (encoding.Code() == TextEncoding::kISOLatin1) {
         out.reserve(characters.size());
         for (char32_t c : characters) out.push_back(c < 0x100 ? static_cast<char>(c) : '?');

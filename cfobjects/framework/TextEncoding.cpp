@@ -1,59 +1,56 @@
 #include "cfobjects/framework/TextEncoding.h"
 
-#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <CoreFoundation/CFString.h>
+
+#include "cfobjects/framework/PlatformString.h"
 
 namespace fw {
 
-namespace {
-
-struct EncodingEntry {
-    std::uint32_t code;
-    std::string_view name;
-    int unitSize;
-};
-
-// The encodings that exist. The platform substitute answers
-// CFStringIsEncodingAvailable from the same list of numbers.
-constexpr std::array<EncodingEntry, 10> kEncodings{{
-    {TextEncoding::kMacRoman, "macintosh", 1},
-    {TextEncoding::kISOLatin1, "ISO-8859-1", 1},
-    {TextEncoding::kASCII, "US-ASCII", 1},
-    {TextEncoding::kUTF8, "UTF-8", 1},
-    {TextEncoding::kUTF16, "UTF-16", 2},
-    {TextEncoding::kUTF16BE, "UTF-16BE", 2},
-    {TextEncoding::kUTF16LE, "UTF-16LE", 2},
-    {TextEncoding::kUTF32, "UTF-32", 4},
-    {TextEncoding::kUTF32BE, "UTF-32BE", 4},
-    {TextEncoding::kUTF32LE, "UTF-32LE", 4},
-}};
-
-const EncodingEntry* Find(std::uint32_t code) {
-    for (const auto& entry : kEncodings)
-        if (entry.code == code) return &entry;
-    return nullptr;
-}
-
-}  // namespace
-
 std::optional<TextEncoding> TextEncoding::FromCode(std::uint32_t code) {
-    if (!Find(code)) return std::nullopt;
+    if (!::CFStringIsEncodingAvailable(code)) return std::nullopt;
     return TextEncoding(code);
 }
 
 std::vector<TextEncoding> TextEncoding::All() {
     std::vector<TextEncoding> all;
-    for (const auto& entry : kEncodings) all.push_back(TextEncoding(entry.code));
+    if (const CFStringEncoding* list = ::CFStringGetListOfAvailableEncodings())
+        for (; *list != kCFStringEncodingInvalidId; ++list) all.push_back(TextEncoding(*list));
     return all;
 }
 
 std::string_view TextEncoding::Name() const noexcept {
-    const auto* entry = Find(mCode);
-    return entry ? entry->name : std::string_view();
+    // Names are asked of the platform once per encoding and kept for the run.
+    static std::mutex lock;
+    static std::map<std::uint32_t, std::string> names;  // entries are never removed
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = names.find(mCode);
+        if (it != names.end()) return it->second;
+    }
+    std::string name;
+    try {
+        name = PlatformString::TextOf(PlatformString::Adopt(::CFStringConvertEncodingToIANACharSetName(mCode)))
+                   .Bytes();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    return names.emplace(mCode, std::move(name)).first->second;
 }
 
 int TextEncoding::CodeUnitSize() const noexcept {
-    const auto* entry = Find(mCode);
-    return entry ? entry->unitSize : 1;
+    switch (mCode) {
+        case kUTF16:
+        case kUTF16BE:
+        case kUTF16LE: return 2;
+        case kUTF32:
+        case kUTF32BE:
+        case kUTF32LE: return 4;
+        default: return 1;
+    }
 }
 
 }  // namespace fw

@@ -8,9 +8,10 @@
 namespace fw {
 
 /// A text encoding, named by the platform's string-encoding number (the
-/// numbers Core Foundation uses, e.g. 0x08000100 for UTF-8). Only the
-/// encodings in the table exist; FromCode answers nothing for any other
-/// number.
+/// numbers Core Foundation uses, e.g. 0x08000100 for UTF-8). The encodings
+/// that exist are exactly those the platform can convert
+/// (CFStringIsEncodingAvailable), so text and platform strings agree;
+/// FromCode answers nothing for any other number.
 ///
 /// UTF16 and UTF32 without a byte order are read in the byte order their
 /// byte-order mark gives (little-endian without one) and written
@@ -43,16 +44,17 @@ public:
     /// names no encoding of the table.
     static std::optional<TextEncoding> FromCode(std::uint32_t code);
 
-    /// Every encoding of the table.
+    /// Every encoding that exists, in the platform's order.
     static std::vector<TextEncoding> All();
 
     /// The platform's string-encoding number.
     std::uint32_t Code() const noexcept { return mCode; }
 
-    /// The encoding's usual name ("UTF-8", "macintosh", ...).
+    /// The encoding's IANA character-set name ("UTF-8", "macintosh", ...),
+    /// as the platform gives it.
     std::string_view Name() const noexcept;
 
-    /// Bytes per code unit: 1, 2 or 4.
+    /// Bytes per code unit: 2 for the UTF-16 family, 4 for UTF-32, else 1.
     int CodeUnitSize() const noexcept;
 
     friend bool operator==(const TextEncoding&, const TextEncoding&) = default;

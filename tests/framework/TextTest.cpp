@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <CoreFoundation/CFString.h>
+
 #include "ByteText.h"
+#include "cfobjects/framework/PlatformString.h"
 #include "cfobjects/framework/RuntimeException.h"
 #include "cfobjects/framework/Text.h"
 
@@ -54,15 +58,50 @@ TEST(TextEncodings, ConversionIntoEachEncodingAndBack) {
     }
 }
 
-TEST(TextEncodings, TableKnowsExactlyItsNumbers) {
+TEST(TextEncodings, TheSameEncodingsAsThePlatform) {
+    const auto all = TextEncoding::All();
     for (const auto& c : kEncodingCases) {
         SCOPED_TRACE(c.name);
-        auto found = TextEncoding::FromCode(c.encoding.Code());
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(*found, c.encoding);
+        EXPECT_NE(std::find(all.begin(), all.end(), c.encoding), all.end());
     }
-    EXPECT_EQ(TextEncoding::All().size(), kEncodingCases.size());
-    for (std::uint32_t unknown : {0x0500u, 0x0BFFu, 0x0A01u, 0xFFFFFFFFu}) EXPECT_FALSE(TextEncoding::FromCode(unknown));
+    for (const auto& encoding : all) {
+        SCOPED_TRACE(encoding.Code());
+        EXPECT_TRUE(::CFStringIsEncodingAvailable(encoding.Code()));
+        EXPECT_FALSE(encoding.Name().empty());
+    }
+    for (std::uint32_t unknown : {0x0BFFu, 0x7777u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(TextEncoding::FromCode(unknown).has_value(), static_cast<bool>(::CFStringIsEncodingAvailable(unknown)));
+    }
+}
+
+TEST(TextEncodings, ConversionsAgreeWithThePlatform) {
+    // Each character alone, in every encoding: where the platform writes it,
+    // text writes the same bytes and reads them back as that character.
+    const std::vector<std::u16string> characters = {u"A",      u"\u00E9", u"\u20AC", u"\u0416", u"\u03B1", u"\u65E5",
+                                                    u"\uD55C", u"\u0E01", u"\u00DF", u"\u011F", u"\U0001F600", u"~"};
+    for (const auto& encoding : TextEncoding::All()) {
+        for (const auto& ch : characters) {
+            SCOPED_TRACE(std::string(encoding.Name()) + " U+" + Spaced(std::string(ch.begin(), ch.end())));
+            CFStringRef string = ::CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(ch.data()),
+                                                                static_cast<CFIndex>(ch.size()));
+            ASSERT_NE(string, nullptr);
+            const CFRange all = CFRangeMake(0, static_cast<CFIndex>(ch.size()));
+            CFIndex used = 0;
+            const CFIndex converted = ::CFStringGetBytes(string, all, encoding.Code(), 0, false, nullptr, 0, &used);
+            std::string platformBytes(static_cast<std::size_t>(used), '\0');
+            if (converted == all.length)
+                ::CFStringGetBytes(string, all, encoding.Code(), 0, false,
+                                   reinterpret_cast<UInt8*>(platformBytes.data()), used, &used);
+            const fw::Text utf8 = fw::PlatformString::TextOf(string);
+            ::CFRelease(string);
+            if (converted != all.length) continue;  // the platform cannot write it either
+
+            EXPECT_EQ(Spaced(utf8.ConvertTo(encoding).Bytes()), Spaced(platformBytes));
+            EXPECT_EQ(Text::FromBytes(platformBytes, encoding).ConvertTo(TextEncoding::UTF32LE()).ToUTF8(),
+                      utf8.Bytes());
+        }
+    }
 }
 
 TEST(TextEncodings, ReadingBytes) {

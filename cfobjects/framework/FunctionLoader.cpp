@@ -1,0 +1,97 @@
+#include "cfobjects/framework/FunctionLoader.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <CoreFoundation/TVFunctionLoader.h>
+
+#include "cfobjects/framework/FunctionNotFoundException.h"
+#include "cfobjects/framework/RuntimeException.h"
+
+namespace fw {
+
+namespace {
+
+std::atomic<std::int64_t> gResolveCount{0};
+std::atomic<std::int64_t> gExistsCount{0};
+
+struct PendingFailure {
+    std::string message;
+    std::int64_t errorNumber;
+};
+std::mutex gFailureLock;
+std::optional<PendingFailure> gFailure;
+
+// A name as the platform takes it; nothing when it holds a zero byte, which
+// would cut it short.
+std::optional<std::string> CName(const Text& text) {
+    std::string name = text.ToUTF8();
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    return name;
+}
+
+void* Lookup(const Text& functionName, const Text& libraryName) {
+    const auto function = CName(functionName);
+    const auto library = CName(libraryName);
+    if (!function || !library || function->empty()) return nullptr;
+    return ::TVFunctionLoaderResolve(library->c_str(), function->c_str());
+}
+
+}  // namespace
+
+void* FunctionLoader::Resolve(const Text& functionName, const Text& libraryName) {
+    ++gResolveCount;
+    return Lookup(functionName, libraryName);
+}
+
+void* FunctionLoader::Require(const Text& functionName, const Text& libraryName) {
+    if (void* entry = Resolve(functionName, libraryName)) return entry;
+    throw FunctionNotFoundException(functionName.ToUTF8(), libraryName.ToUTF8());
+}
+
+bool FunctionLoader::Exists(const Text& functionName, const Text& libraryName) {
+    ++gExistsCount;
+    std::optional<PendingFailure> failure;
+    {
+        std::lock_guard<std::mutex> guard(gFailureLock);
+        failure.swap(gFailure);
+    }
+    if (failure) throw RuntimeException(failure->message, failure->errorNumber);
+    return Lookup(functionName, libraryName) != nullptr;
+}
+
+void FunctionLoader::Hide(const Text& functionName) {
+    if (const auto name = CName(functionName)) ::TVFunctionLoaderHide(name->c_str());
+}
+
+void FunctionLoader::Unhide(const Text& functionName) {
+    if (const auto name = CName(functionName)) ::TVFunctionLoaderUnhide(name->c_str());
+}
+
+void FunctionLoader::UnhideAll() { ::TVFunctionLoaderUnhideAll(); }
+
+void FunctionLoader::FailNextExistsQuery(const Text& message, std::int64_t errorNumber) {
+    std::lock_guard<std::mutex> guard(gFailureLock);
+    gFailure = PendingFailure{message.ToUTF8(), errorNumber};
+}
+
+std::int64_t FunctionLoader::ResolveCount() noexcept { return gResolveCount; }
+std::int64_t FunctionLoader::ExistsCount() noexcept { return gExistsCount; }
+
+void FunctionLoader::ResetCounts() noexcept {
+    gResolveCount = 0;
+    gExistsCount = 0;
+}
+
+void FunctionLoader::ResetTestSeams() {
+    UnhideAll();
+    {
+        std::lock_guard<std::mutex> guard(gFailureLock);
+        gFailure.reset();
+    }
+    ResetCounts();
+}
+
+}  // namespace fw
