@@ -34,7 +34,8 @@ public:
     Dictionary();
     /// The pairs' left sides as keys and right sides as values, in order; a
     /// later pair with an equal key replaces the earlier value. A nil pair
-    /// raises NilObjectException.
+    /// raises NilObjectException. The pairs are stored with this class's own
+    /// SetValue (a subclass's override does not run during construction).
     explicit Dictionary(const std::vector<std::shared_ptr<Pair>>& pairs);
     Dictionary(std::initializer_list<std::pair<Variant, Variant>> pairs);
     Dictionary(const Dictionary&) = delete;

@@ -111,12 +111,69 @@ bool DecodeWith(const char* name, std::string_view bytes, std::size_t skip,
     return valid;
 }
 
+// UTF-8 by hand (the common case): an invalid sequence reads as one U+FFFD
+// over its longest valid beginning, as Unicode recommends.
+bool DecodeUTF8(std::string_view bytes, std::vector<TextCodec::Character>& out) {
+    out.reserve(bytes.size());
+    bool valid = true;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < n) {
+        const unsigned char b = at(i);
+        if (b < 0x80) {
+            out.push_back({b, i, i + 1});
+            ++i;
+            continue;
+        }
+        int need = 0;
+        char32_t c = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            c = b & 0x0F;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            c = b & 0x07;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        std::size_t j = i + 1;
+        bool ok = need > 0;
+        for (int k = 0; ok && k < need; ++k, ++j) {
+            const unsigned char lo = k == 0 ? low : 0x80;
+            const unsigned char hi = k == 0 ? high : 0xBF;
+            if (j >= n || at(j) < lo || at(j) > hi) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (at(j) & 0x3F);
+        }
+        if (!ok) {
+            valid = false;
+            if (j == i) j = i + 1;
+            out.push_back({kReplacement, i, j});
+            i = j;
+            continue;
+        }
+        out.push_back({c, i, j});
+        i = j;
+    }
+    return valid;
+}
+
 bool DecodeInto(std::string_view bytes, const std::optional<TextEncoding>& encoding,
                 std::vector<TextCodec::Character>& out) {
     if (!encoding || encoding->Code() == TextEncoding::kISOLatin1) {
         DecodeLatin1(bytes, out);
         return true;
     }
+    if (encoding->Code() == TextEncoding::kUTF8) return DecodeUTF8(bytes, out);
     std::size_t skip = 0;
     const char* name = ReaderFor(encoding->Code(), bytes, skip);
     if (!name) name = ConverterName(encoding->Code());
@@ -140,11 +197,6 @@ std::u32string TextCodec::DecodeToString(std::string_view bytes, const std::opti
     std::u32string out;
     for (const auto& ch : Decode(bytes, encoding)) out.push_back(ch.code);
     return out;
-}
-
-bool TextCodec::IsValid(std::string_view bytes, const TextEncoding& encoding) {
-    std::vector<Character> out;
-    return DecodeInto(bytes, encoding, out);
 }
 
 std::string TextCodec::Encode(std::u32string_view characters, const TextEncoding& encoding) {

@@ -31,9 +31,6 @@ public:
     /// The bytes re-encoded; unchanged when both encodings are the same.
     static std::string Convert(std::string_view bytes, const std::optional<TextEncoding>& from, const TextEncoding& to);
 
-    /// Whether the bytes are a valid sequence of characters in the encoding.
-    static bool IsValid(std::string_view bytes, const TextEncoding& encoding);
-
     /// The simple (one-to-one) Unicode case fold of a character.
     static char32_t Fold(char32_t c);
 };

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -66,6 +67,7 @@ public:
     Variant(Text value) : mValue(std::move(value)) {}
     /// UTF-8 text.
     Variant(const char* utf8) : mValue(Text(utf8)) {}
+    Variant(const std::string& utf8) : mValue(Text(utf8)) {}
 
     /// An object (kind 9), or a date value (kind 7) when it is one.
     template <class T>
