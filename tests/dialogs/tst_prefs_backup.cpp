@@ -453,11 +453,13 @@ private slots:
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(source));
         } else {
-            QStringList statements{kCreateDecisions, QStringLiteral("CREATE INDEX ByTitle ON Decisions (Decision)")};
+            QStringList statements{QStringLiteral("BEGIN"), kCreateDecisions,
+                                   QStringLiteral("CREATE INDEX ByTitle ON Decisions (Decision)")};
             for (int i = 0; i < 300; ++i)
                 statements.append(QStringLiteral("INSERT INTO Decisions (Decision, Pros) VALUES ('Decision %1', '%2')")
                                       .arg(i)
                                       .arg(QString(200, QLatin1Char('x'))));
+            statements.append(QStringLiteral("COMMIT"));
             QVERIFY(MakeDatabase(source, statements));
             QByteArray bytes = ReadBytes(source);
             QVERIFY(bytes.size() > 8 * 4096);
