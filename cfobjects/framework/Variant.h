@@ -31,8 +31,10 @@ struct ArrayElementKind;  // the kind code of an array's elements
 /// Objects, dates and arrays are held by reference: copies of a variant
 /// share them. A null pointer given to a variant makes the nil variant.
 ///
-/// The typed getters convert between the numeric kinds and Boolean (nil
-/// reads as 0, false, the empty text or a null pointer); any other
+/// The typed getters convert between the numeric kinds and Boolean (a
+/// 64-bit integer read as 32 bits keeps its low 32 bits; a double read as an
+/// integer drops its fraction and stops at the integer's range, NaN reads as
+/// 0). Nil reads as 0, false, the empty text or a null pointer. Any other
 /// conversion raises TypeMismatchException.
 class Variant {
 public:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <CoreFoundation/CoreFoundation.h>
+#ifdef TREVALUNE_CF_TEST_HOOKS
 #include <CoreFoundation/TVTestHooks.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -20,8 +22,10 @@ namespace {
 // Every platform string made in a test is released by its end.
 class PlatformStringTest : public ::testing::Test {
 protected:
+#ifdef TREVALUNE_CF_TEST_HOOKS
     void SetUp() override { mLiveBefore = ::TVCFLiveObjectCount(::CFStringGetTypeID()); }
     void TearDown() override { EXPECT_EQ(::TVCFLiveObjectCount(::CFStringGetTypeID()), mLiveBefore); }
+#endif
 
 private:
     CFIndex mLiveBefore = 0;
