@@ -1,5 +1,6 @@
 #include "dialogs/FirstLaunchWindow.h"
 
+#include "shell/AppEnvironment.h"
 #include "shell/SupMisc.h"
 #include "workspace/MainWindow.h"
 
@@ -79,7 +80,13 @@ QLabel* FirstLaunchWindow::stMsg() const { return findChild<QLabel*>(QStringLite
 void FirstLaunchWindow::Event_Open()
 {
     setWindowTitle(QStringLiteral("Trevalune"));
-    SupMisc::CenterWindow(MainWindow(), this);
+    // Centred on the main window's position and content size (its menu bar
+    // sits inside the window on this platform and is not part of that size),
+    // then kept on the main screen.
+    class MainWindow* main = MainWindow();
+    const QRect mainArea(main->x(), main->y(), main->ContentWidth(), main->ContentHeight());
+    const QRect placed = SupMisc::CenteredGeometry(mainArea, QRect(pos(), size()), AppEnvironment::mainScreen());
+    move(placed.topLeft());
 }
 
 void FirstLaunchWindow::btnClose_Action()

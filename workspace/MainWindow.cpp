@@ -344,19 +344,21 @@ int MainWindow::CurrentRow(const QListWidget* list)
 
 int MainWindow::ContentWidth() const { return width(); }
 
-int MainWindow::ContentHeight() const
+int MainWindow::MenuBarHeight() const
 {
+    // Once laid out, the content area starts below the menu bar.
     int menuHeight = mContent ? mContent->y() : 0;
     if (menuHeight <= 0 && menuWidget())
         menuHeight = menuWidget()->sizeHint().height();
-    return height() - menuHeight;
+    return menuHeight;
 }
+
+int MainWindow::ContentHeight() const { return height() - MenuBarHeight(); }
 
 void MainWindow::SetContentSize(int width, int height)
 {
-    int menuHeight = mContent ? mContent->y() : 0;
-    if (menuHeight <= 0 && menuWidget())
-        menuHeight = menuWidget()->sizeHint().height();
+    const int menuHeight = MenuBarHeight();
+    setMaximumSize(kMaximumSize, kMaximumSize + menuHeight);
     resize(width, height + menuHeight);
 }
 
@@ -409,19 +411,19 @@ void MainWindow::SetWindowPos()
     };
     bool present = false;
 
+    // Position first, centred with the window's size at that moment; then
+    // the size.
     int left = stored(QStringLiteral("X"), &present);
     if (!present)
         left = centreX();
     if (left < 0 || left > availableWidth)
         left = centreX();
-    move(left, y());
 
     int top = stored(QStringLiteral("Y"), &present);
     if (!present)
         top = centreY();
     if (top < 0 || top > availableHeight)
         top = centreY();
-    move(x(), top);
 
     const int minimumWidth = mContent->minimumWidth();
     const int minimumHeight = mContent->minimumHeight();
@@ -430,14 +432,15 @@ void MainWindow::SetWindowPos()
         width = minimumWidth;
     if (width < 0 || width > availableWidth)
         width = minimumWidth;
-    SetContentSize(width, ContentHeight());
 
     int height = stored(QStringLiteral("H"), &present);
     if (!present)
         height = minimumHeight;
     if (height < 0 || height > availableHeight)
         height = minimumHeight;
-    SetContentSize(ContentWidth(), height);
+
+    move(left, top);
+    SetContentSize(width, height);
 }
 
 void MainWindow::ResizeControls()
@@ -506,12 +509,14 @@ void MainWindow::Event_Activate()
 
 void MainWindow::Event_Close()
 {
-    if (mClosed)
+    if (mClosing || mClosed)
         return;
-    mClosed = true;
+    mClosing = true;
     if (Globals::DB)
         Globals::Defrag();
+    // Still the open window while its settings are saved.
     SaveSettings();
+    mClosed = true;
     if (class App* app = App())
         app->RequestQuit();
 }

@@ -202,12 +202,15 @@ private:
     void _CreateControls0();
     // Places every control from its designed geometry and anchored edges.
     void ApplyAnchors();
+    int MenuBarHeight() const;
     // Reloads one list from the selected decision.
     void UpdateList(bool isPro, int sel);
     // Selects every row when the key is Ctrl+A; never consumes it.
     bool List_KeyDown(QListWidget* list, QKeyEvent* event);
 
     QWidget* mContent = nullptr;
+    // Set while the close handling runs, and once it has run.
+    bool mClosing = false;
     bool mClosed = false;
 };
 

@@ -1,0 +1,963 @@
+// The main window: reason lists, result line, enabling, geometry, settings,
+// keys, deleting decisions and the first-launch note's placement.
+
+#include "WorkspaceTestSupport.h"
+#include "support/RecordingPresenter.h"
+
+#include "dialogs/FirstLaunchWindow.h"
+#include "shell/App.h"
+#include "shell/AppEnvironment.h"
+#include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
+#include "shell/Globals.h"
+#include "shell/SupPrefs.h"
+#include "workspace/AddRemoveButtons.h"
+#include "workspace/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace WorkspaceTest;
+
+namespace {
+
+QStringList RowTexts(const QListWidget* list, int role = Qt::DisplayRole)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->data(role).toString());
+    return texts;
+}
+
+QList<int> SelectedRows(const QListWidget* list)
+{
+    QList<int> rows;
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->isSelected())
+            rows.append(row);
+    return rows;
+}
+
+QRgb TextColour(const QLabel* label) { return label->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF; }
+
+bool RowExists(qint64 id)
+{
+    auto cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QVariant(id)});
+    return cursor && !cursor->AtEnd();
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingPresenter> mPresenter;
+
+    // The window as start-up leaves it: built, filled and shown.
+    class MainWindow* Open()
+    {
+        class MainWindow* window = MainWindow();
+        window->DisplayData();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("main window not exposed");
+        return window;
+    }
+
+    static void CloseWindow()
+    {
+        if (class MainWindow* window = MainWindow::Existing())
+            delete window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RemoveDataFolder();
+        QVERIFY(Globals::InitContainerFolder());
+    }
+
+    void init()
+    {
+        mPresenter = std::make_unique<RecordingPresenter>();
+        AppEnvironment::reset();
+        RemovePrefFile();
+        QVERIFY(MakeEmptyDatabase());
+        App()->ClearQuitRequest();
+    }
+
+    void cleanup()
+    {
+        CloseWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mPresenter.reset();
+        if (Globals::DB)
+            Globals::DB->Close();
+        Globals::DB.reset();
+        App()->ClearQuitRequest();
+    }
+
+    // ---- Result line --------------------------------------------------
+
+    void resultLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("pros");
+        QTest::addColumn<QString>("proRatings");
+        QTest::addColumn<QString>("cons");
+        QTest::addColumn<QString>("conRatings");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("colour");
+
+        const QString t = QStringLiteral("T");
+        QTest::newRow("sample decision") << QStringLiteral("Should I order pizza?") << "They are yummy" << "9"
+                                         << "Fattening and expensive" << "7"
+                                         << "In favour of \"Should I order pizza?\" by a margin of 22%" << 0x008000u;
+        QTest::newRow("3 against 2") << t << "a\nb" << "2\n1" << "c" << "2"
+                                     << "In favour of \"T\" by a margin of 33%" << 0x008000u;
+        QTest::newRow("3 against 10") << t << "a" << "3" << "b\nc" << "6\n4"
+                                      << "Currently against \"T\" by a margin of 70%" << 0xB10202u;
+        QTest::newRow("only pros") << t << "a\nb\nc" << "4\n4\n4" << "" << ""
+                                   << "In favour of \"T\" by a margin of 100%" << 0x008000u;
+        QTest::newRow("only cons") << t << "" << "" << "a" << "4"
+                                   << "Currently against \"T\" by a margin of 100%" << 0xB10202u;
+        QTest::newRow("equal sums") << t << "a" << "5" << "b\nc" << "2\n3" << "Undecided about \"T\"" << 0x004080u;
+        QTest::newRow("all ratings empty") << t << "a" << "" << "b" << "" << "Undecided about \"T\"" << 0x004080u;
+        QTest::newRow("title with quotes") << QStringLiteral("Buy \"the\" car") << "a" << "1" << "" << ""
+                                           << "In favour of \"Buy \"the\" car\" by a margin of 100%" << 0x008000u;
+        QTest::newRow("half a per cent rounds up") << t << "a" << "8" << "b" << "1"
+                                                   << "In favour of \"T\" by a margin of 87%" << 0x008000u;
+        // 2.5 + 2.5 is summed as 2 then 4: truncated after each addition.
+        QTest::newRow("fractions truncated per row") << t << "a\nb" << "2.5\n2.5" << "c" << "5"
+                                                     << "Currently against \"T\" by a margin of 20%" << 0xB10202u;
+        QTest::newRow("negative rating") << t << "a" << "-3" << "" << ""
+                                         << "Currently against \"T\" by a margin of 100%" << 0xB10202u;
+    }
+
+    void resultLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, pros);
+        QFETCH(QString, proRatings);
+        QFETCH(QString, cons);
+        QFETCH(QString, conRatings);
+        QFETCH(QString, text);
+        QFETCH(uint, colour);
+
+        AddDecision(title, pros, proRatings, cons, conRatings);
+        class MainWindow* window = Open();
+        QCOMPARE(window->pmDecisions()->currentText(), title);
+        QCOMPARE(window->lblResult()->text(), text);
+        QCOMPARE(TextColour(window->lblResult()), QRgb(colour));
+    }
+
+    void resultLineBlankKeepsColour()
+    {
+        AddDecision(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("3"));
+        AddDecision(QStringLiteral("Empty"));
+        class MainWindow* window = Open();
+        QCOMPARE(TextColour(window->lblResult()), QRgb(0x008000));
+
+        window->pmDecisions()->setCurrentIndex(1);
+        QCOMPARE(window->ProList()->count(), 0);
+        QCOMPARE(window->lblResult()->text(), QString());
+        QCOMPARE(TextColour(window->lblResult()), QRgb(0x008000));
+    }
+
+    void toPer_data()
+    {
+        QTest::addColumn<qint64>("part");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<qint64>("percent");
+        QTest::newRow("7 of 9") << qint64(7) << qint64(9) << qint64(78);
+        QTest::newRow("2 of 3") << qint64(2) << qint64(3) << qint64(67);
+        QTest::newRow("3 of 10") << qint64(3) << qint64(10) << qint64(30);
+        QTest::newRow("0 of 12") << qint64(0) << qint64(12) << qint64(0);
+        QTest::newRow("0 of 4") << qint64(0) << qint64(4) << qint64(0);
+        QTest::newRow("all") << qint64(5) << qint64(5) << qint64(100);
+        QTest::newRow("half rounds up") << qint64(1) << qint64(8) << qint64(13);
+        QTest::newRow("above the whole") << qint64(150) << qint64(100) << qint64(100);
+        QTest::newRow("negative part") << qint64(-5) << qint64(100) << qint64(0);
+        QTest::newRow("whole 0") << qint64(4) << qint64(0) << qint64(0);
+        QTest::newRow("large values") << qint64(1) << qint64(1000000000000LL) << qint64(0);
+    }
+
+    void toPer()
+    {
+        QFETCH(qint64, part);
+        QFETCH(qint64, whole);
+        QFETCH(qint64, percent);
+        QCOMPARE(MainWindow::ToPer(part, whole), percent);
+    }
+
+    // ---- Reason lists ---------------------------------------------------
+
+    void ratingSort_data()
+    {
+        QTest::addColumn<bool>("isPro");
+        QTest::addColumn<QString>("reasons");
+        QTest::addColumn<QString>("ratings");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("ratingLines");
+
+        QTest::newRow("compared as numbers") << true << "three\nten\nseven" << "3\n10\n7"
+                                             << QStringList{"ten", "seven", "three"}
+                                             << QStringList{"Rated 10 out of 10", "Rated 7 out of 10", "Rated 3 out of 10"};
+        QTest::newRow("con list too") << false << "two\nnine" << "2\n9" << QStringList{"nine", "two"}
+                                      << QStringList{"Rated 9 out of 10", "Rated 2 out of 10"};
+        QTest::newRow("fractions truncate, ties keep stored order")
+            << true << "a\nb\nc" << "7\n7.9\n8" << QStringList{"c", "a", "b"}
+            << QStringList{"Rated 8 out of 10", "Rated 7 out of 10", "Rated 7.9 out of 10"};
+        QTest::newRow("empty and non-numeric sort as 0")
+            << true << "a\nb\nc\nd" << "\nabc\n1\n2" << QStringList{"d", "c", "a", "b"}
+            << QStringList{"Rated 2 out of 10", "Rated 1 out of 10", "Rated  out of 10", "Rated abc out of 10"};
+        QTest::newRow("fewer ratings than reasons") << true << "a\nb\nc" << "5" << QStringList{"a", "b", "c"}
+                                                    << QStringList{"Rated 5 out of 10", "Rated  out of 10",
+                                                                   "Rated  out of 10"};
+        QTest::newRow("equal ratings keep stored order") << false << "x\ny\nz" << "4\n4\n4"
+                                                         << QStringList{"x", "y", "z"}
+                                                         << QStringList{"Rated 4 out of 10", "Rated 4 out of 10",
+                                                                        "Rated 4 out of 10"};
+        QTest::newRow("no reasons") << true << "" << "" << QStringList{} << QStringList{};
+    }
+
+    void ratingSort()
+    {
+        QFETCH(bool, isPro);
+        QFETCH(QString, reasons);
+        QFETCH(QString, ratings);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, ratingLines);
+
+        const qint64 id = isPro ? AddDecision(QStringLiteral("D"), reasons, ratings)
+                                : AddDecision(QStringLiteral("D"), QString(), QString(), reasons, ratings);
+        class MainWindow* window = Open();
+        QListWidget* list = isPro ? window->ProList() : window->ConList();
+        QListWidget* other = isPro ? window->ConList() : window->ProList();
+        QCOMPARE(RowTexts(list), order);
+        QCOMPARE(RowTexts(list, MainWindow::RatingLineRole), ratingLines);
+        QCOMPARE(other->count(), 0);
+        for (int row = 0; row < list->count(); ++row) {
+            QCOMPARE(list->item(row)->data(MainWindow::DecisionIdRole).toString(), QString::number(id));
+            QCOMPARE(QStringLiteral("Rated ") + list->item(row)->data(MainWindow::RatingRole).toString()
+                         + QStringLiteral(" out of 10"),
+                     ratingLines.at(row));
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), MainWindow::kRowHeight);
+        }
+        QCOMPARE(SelectedRows(list), QList<int>{});
+    }
+
+    void compareRatings_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("result");
+        QTest::newRow("equal") << "7" << "7" << 0;
+        QTest::newRow("first lower") << "2" << "10" << 1;
+        QTest::newRow("first higher") << "10" << "9" << -1;
+        QTest::newRow("fraction truncated") << "7.9" << "7" << 0;
+        QTest::newRow("empty is 0") << "" << "1" << 1;
+        QTest::newRow("text is 0") << "abc" << "0" << 0;
+        QTest::newRow("leading number counts") << "12abc" << "11" << -1;
+    }
+
+    void compareRatings()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, result);
+        QCOMPARE(MainWindow::CompareRatings(first, second), result);
+    }
+
+    void selectionRestore_data()
+    {
+        QTest::addColumn<int>("sel");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("row 1") << 1 << QList<int>{1};
+        QTest::newRow("beyond the last row") << 4 << QList<int>{0};
+        QTest::newRow("below -1") << -2 << QList<int>{0};
+        QTest::newRow("none") << -1 << QList<int>{};
+    }
+
+    void selectionRestore()
+    {
+        QFETCH(int, sel);
+        QFETCH(QList<int>, selected);
+
+        AddDecision(QStringLiteral("D"), QStringLiteral("a\nb\nc"), QStringLiteral("3\n2\n1"),
+                    QStringLiteral("x\ny"), QStringLiteral("1\n2"));
+        class MainWindow* window = Open();
+        window->ProList()->item(2)->setSelected(true);
+        window->UpdateProList(sel);
+        QCOMPARE(SelectedRows(window->ProList()), selected);
+        QCOMPARE(MainWindow::CurrentRow(window->ProList()), selected.isEmpty() ? -1 : selected.first());
+        QCOMPARE(window->ProList()->verticalScrollBar()->value(), 0);
+    }
+
+    void scrollRestore_data()
+    {
+        QTest::addColumn<int>("sel");
+        QTest::addColumn<QString>("saved");  // "missing": no such preference
+        QTest::addColumn<int>("scroll");     // -1: wherever showing the selected row took it
+        QTest::newRow("saved position applied") << 3 << "10" << 10;
+        QTest::newRow("saved position wins over the selection") << 15 << "2" << 2;
+        QTest::newRow("beyond the last row: not applied") << 3 << "25" << 0;
+        QTest::newRow("-1: not applied") << 3 << "-1" << 0;
+        QTest::newRow("-1 keeps the selection's scrolling") << 15 << "-1" << -1;
+        QTest::newRow("missing reads as the top") << 15 << "missing" << 0;
+        QTest::newRow("below -1 is the top") << 15 << "-7" << 0;
+        QTest::newRow("nothing to select: the top") << -1 << "10" << 0;
+    }
+
+    void scrollRestore()
+    {
+        QFETCH(int, sel);
+        QFETCH(QString, saved);
+        QFETCH(int, scroll);
+
+        AddDecision(QStringLiteral("D"), Joined(20, [](int i) { return QStringLiteral("r%1").arg(i); }),
+                    Joined(20, [](int) { return QStringLiteral("5"); }));
+        if (saved != QLatin1String("missing"))
+            SupPrefs::SetPref(QStringLiteral("SPp"), saved);
+        class MainWindow* window = Open();
+        QListWidget* list = window->ProList();
+        list->verticalScrollBar()->setValue(7);
+        window->UpdateProList(sel);
+
+        QCOMPARE(SelectedRows(list), sel == -1 ? QList<int>{} : QList<int>{sel});
+        if (scroll >= 0) {
+            QCOMPARE(list->verticalScrollBar()->value(), scroll);
+        } else {
+            const QRect shown = list->visualItemRect(list->item(sel));
+            QVERIFY(list->viewport()->rect().contains(shown));
+            QVERIFY(list->verticalScrollBar()->value() > 0);
+        }
+    }
+
+    void selectAllKey_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("Ctrl+A") << int(Qt::ControlModifier) << 3;
+        QTest::newRow("A alone") << int(Qt::NoModifier) << 0;
+    }
+
+    void selectAllKey()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, selected);
+        AddDecision(QStringLiteral("D"), QString(), QString(), QStringLiteral("x\ny\nz"), QStringLiteral("1\n2\n3"));
+        class MainWindow* window = Open();
+        window->ConList()->setFocus();
+        QTest::keyClick(window->ConList(), Qt::Key_A, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(SelectedRows(window->ConList()).size(), selected);
+        QCOMPARE(window->btnCon()->RemoveEnabled(), selected > 0);
+    }
+
+    // ---- Decision selector ----------------------------------------------
+
+    void displayDataSelection_data()
+    {
+        QTest::addColumn<QString>("stored");  // "missing": no such preference
+        QTest::addColumn<int>("index");
+        QTest::newRow("missing") << "missing" << 0;
+        QTest::newRow("second") << "1" << 1;
+        QTest::newRow("-1") << "-1" << -1;
+        QTest::newRow("beyond the entries") << "7" << -1;
+        QTest::newRow("not a number") << "abc" << 0;
+    }
+
+    void displayDataSelection()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        AddDecision(QStringLiteral("First"), QStringLiteral("f"), QStringLiteral("5"));
+        AddDecision(QStringLiteral("Second"), QString(), QString(), QStringLiteral("s"), QStringLiteral("4"));
+        if (stored != QLatin1String("missing"))
+            SupPrefs::SetPref(QStringLiteral("Decision"), stored);
+
+        class MainWindow* window = Open();
+        QCOMPARE(window->pmDecisions()->count(), 2);
+        QCOMPARE(window->pmDecisions()->currentIndex(), index);
+        QCOMPARE(window->btnEdit()->isVisible(), index >= 0);
+        QCOMPARE(window->ProList()->count(), index == 0 ? 1 : 0);
+        QCOMPARE(window->ConList()->count(), index == 1 ? 1 : 0);
+        QCOMPARE(window->lblResult()->text().isEmpty(), index < 0);
+    }
+
+    void selectorChangeFiresOnce()
+    {
+        AddDecision(QStringLiteral("A"));
+        AddDecision(QStringLiteral("B"));
+        class MainWindow* window = Open();
+        QSignalSpy changes(window->pmDecisions(), &QComboBox::currentIndexChanged);
+        // Refilling with the index already selected still reports one change.
+        window->PopulateDecisions(window->pmDecisions()->currentIndex());
+        QCOMPARE(changes.count(), 1);
+        window->PopulateDecisions(-1);
+        QCOMPARE(window->pmDecisions()->currentIndex(), -1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(window->pmDecisions()->itemData(1, Qt::UserRole).toLongLong(), qint64(2));
+    }
+
+    void changingDecisionKeepsRowPosition()
+    {
+        AddDecision(QStringLiteral("A"), QStringLiteral("a\nb\nc"), QStringLiteral("1\n2\n3"));
+        AddDecision(QStringLiteral("B"), QStringLiteral("x\ny"), QStringLiteral("9\n8"));
+        class MainWindow* window = Open();
+        window->ProList()->item(1)->setSelected(true);
+        window->pmDecisions()->setCurrentIndex(1);
+        QCOMPARE(RowTexts(window->ProList()), (QStringList{"x", "y"}));
+        QCOMPARE(SelectedRows(window->ProList()), QList<int>{1});
+        QCOMPARE(SelectedRows(window->ConList()), QList<int>{});
+        QCOMPARE(window->lblResult()->text(), QStringLiteral("In favour of \"B\" by a margin of 100%"));
+    }
+
+    // ---- Enabling ---------------------------------------------------------
+
+    void enabling_data()
+    {
+        QTest::addColumn<QString>("state");
+        // btnDecision +/-, btnEdit, btnPro +/-, btnCon +/-, then the items
+        // New/Edit/Delete decision, pro reason, con reason.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no connection") << "no connection" << "0000000" "000000000";
+        QTest::newRow("no decisions") << "no decisions" << "1000000" "100000000";
+        QTest::newRow("decision selected") << "decision" << "1111010" "111100100";
+        QTest::newRow("reason rows selected") << "rows" << "1111111" "111111111";
+    }
+
+    void enabling()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, expected);
+
+        if (state == QLatin1String("no connection")) {
+            Globals::DB->Close();
+            Globals::DB.reset();
+        } else if (state != QLatin1String("no decisions")) {
+            AddDecision(QStringLiteral("D"), QStringLiteral("a\nb\nc"), QStringLiteral("1\n2\n3"),
+                        QStringLiteral("x"), QStringLiteral("4"));
+        }
+        class MainWindow* window = Open();
+        if (state == QLatin1String("rows")) {
+            window->ProList()->item(0)->setSelected(true);
+            window->ProList()->item(2)->setSelected(true);
+            window->ConList()->item(0)->setSelected(true);
+        }
+        window->HandleMenuStatus();
+
+        const QList<QPair<QString, bool>> states{
+            {"btnDecision +", window->btnDecision()->AddEnabled()},
+            {"btnDecision -", window->btnDecision()->RemoveEnabled()},
+            {"btnEdit", window->btnEdit()->isEnabled()},
+            {"btnPro +", window->btnPro()->AddEnabled()},
+            {"btnPro -", window->btnPro()->RemoveEnabled()},
+            {"btnCon +", window->btnCon()->AddEnabled()},
+            {"btnCon -", window->btnCon()->RemoveEnabled()},
+        };
+        const QList<QPair<QString, QAction*>> items{
+            {"miNewDecision", window->miNewDecision()}, {"miEditDecision", window->miEditDecision()},
+            {"miDelDecision", window->miDelDecision()}, {"miNewPro", window->miNewPro()},
+            {"miEditPro", window->miEditPro()},         {"miDelPro", window->miDelPro()},
+            {"miNewCon", window->miNewCon()},           {"miEditCon", window->miEditCon()},
+            {"miDelCon", window->miDelCon()},
+        };
+        QString actual;
+        for (const auto& [name, enabled] : states)
+            actual += enabled ? QLatin1Char('1') : QLatin1Char('0');
+        for (const auto& [name, item] : items) {
+            QVERIFY2(item, qPrintable(name + QStringLiteral(" not found")));
+            actual += item->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(window->btnEdit()->isVisible(), state == QLatin1String("decision") || state == QLatin1String("rows"));
+    }
+
+    // ---- Layout and geometry --------------------------------------------
+
+    void designedLayout()
+    {
+        AddDecision(QStringLiteral("D"));
+        class MainWindow* window = Open();
+        QCOMPARE(window->ContentWidth(), 451);
+        QCOMPARE(window->ContentHeight(), 400);
+        const QList<QPair<QWidget*, QRect>> designed{
+            {window->btnPro(), QRect(8, 360, 45, 20)},       {window->pmDecisions(), QRect(7, 10, 314, 20)},
+            {window->btnDecision(), QRect(331, 11, 45, 20)}, {window->btnCon(), QRect(398, 360, 45, 20)},
+            {window->lblResult(), QRect(65, 358, 321, 35)},  {window->Separator1(), QRect(8, 46, 433, 2)},
+            {window->btnEdit(), QRect(388, 10, 55, 20)},
+        };
+        for (const auto& [widget, rect] : designed)
+            QCOMPARE(widget->geometry(), rect);
+        // The lists and their headings come from the column layout.
+        QCOMPARE(window->ProList()->geometry(), QRect(8, 84, 212, 264));
+        QCOMPARE(window->ConList()->geometry(), QRect(230, 84, 212, 264));
+        QCOMPARE(window->lblPro()->geometry(), QRect(8, 59, 212, 20));
+        QCOMPARE(window->lblCon()->geometry(), QRect(230, 59, 212, 20));
+
+        QCOMPARE(window->btnPro()->toolTip(), QStringLiteral("Add/remove pro"));
+        QCOMPARE(window->btnCon()->toolTip(), QStringLiteral("Add/remove con"));
+        QCOMPARE(window->btnDecision()->toolTip(), QStringLiteral("Add/remove decision"));
+        QCOMPARE(window->btnEdit()->toolTip(), QStringLiteral("Edit decision"));
+        QCOMPARE(window->btnEdit()->text(), QStringLiteral("Edit"));
+        QCOMPARE(window->lblPro()->text(), QStringLiteral("Pros"));
+        QCOMPARE(window->lblCon()->text(), QStringLiteral("Cons"));
+        QCOMPARE(TextColour(window->lblPro()), QRgb(0x008000));
+        QCOMPARE(TextColour(window->lblCon()), QRgb(0xB10202));
+        QVERIFY(window->lblPro()->font().bold());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Halvorn Trevalune"));
+        QVERIFY(window->menuBar() != nullptr);
+
+        // Focus stops: ProList, pmDecisions, ConList, btnEdit.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->ProList()->setFocus();
+        const QList<QWidget*> stops{window->pmDecisions(), window->ConList(), window->btnEdit(), window->ProList()};
+        for (QWidget* next : stops) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        for (QWidget* w : {static_cast<QWidget*>(window->btnPro()), static_cast<QWidget*>(window->btnCon()),
+                           static_cast<QWidget*>(window->btnDecision())})
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+
+    void anchors_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("designed") << 451 << 400;
+        QTest::newRow("larger") << 800 << 600;
+        QTest::newRow("wide and low") << 1000 << 420;
+    }
+
+    void anchors()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        class MainWindow* window = Open();
+        window->SetContentSize(width, height);
+        QTRY_COMPARE(window->ContentWidth(), width);
+        QTRY_COMPARE(window->ContentHeight(), height);
+        const int W = width;
+        const int H = height;
+        QCOMPARE(window->pmDecisions()->geometry(), QRect(7, 10, W - 7 - 130, 20));
+        QCOMPARE(window->btnDecision()->geometry(), QRect(W - 75 - 45, 11, 45, 20));
+        QCOMPARE(window->btnEdit()->geometry(), QRect(W - 8 - 55, 10, 55, 20));
+        QCOMPARE(window->Separator1()->geometry(), QRect(8, 46, W - 18, 2));
+        QCOMPARE(window->btnPro()->geometry(), QRect(8, H - 40, 45, 20));
+        QCOMPARE(window->btnCon()->geometry(), QRect(W - 53, H - 40, 45, 20));
+        QCOMPARE(window->lblResult()->geometry(), QRect(65, H - 42, W - 130, 35));
+        QCOMPARE(window->ProList()->y(), 84);
+        QCOMPARE(window->ProList()->height(), H - 84 - 52);
+        QCOMPARE(window->ConList()->height(), H - 84 - 52);
+    }
+
+    void sizeLimits()
+    {
+        class MainWindow* window = Open();
+        window->SetContentSize(300, 200);
+        QTRY_COMPARE(window->ContentWidth(), 451);
+        QCOMPARE(window->ContentHeight(), 400);
+        window->SetContentSize(40000, 40000);
+        QTRY_COMPARE(window->ContentWidth(), 32000);
+        QCOMPARE(window->ContentHeight(), 32000);
+    }
+
+    void resizeControls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("listWidth");
+        QTest::addColumn<int>("conLeft");
+        QTest::newRow("451") << 451 << 212 << 230;
+        QTest::newRow("452") << 452 << 213 << 231;
+        QTest::newRow("800") << 800 << 387 << 405;
+    }
+
+    void resizeControls()
+    {
+        QFETCH(int, width);
+        QFETCH(int, listWidth);
+        QFETCH(int, conLeft);
+        class MainWindow* window = Open();
+        // Live resizing lays the columns out again by itself.
+        window->SetContentSize(width, 400);
+        QTRY_COMPARE(window->ContentWidth(), width);
+        for (QWidget* w : {static_cast<QWidget*>(window->ProList()), static_cast<QWidget*>(window->lblPro())}) {
+            QCOMPARE(w->x(), 8);
+            QCOMPARE(w->width(), listWidth);
+        }
+        for (QWidget* w : {static_cast<QWidget*>(window->ConList()), static_cast<QWidget*>(window->lblCon())}) {
+            QCOMPARE(w->x(), conLeft);
+            QCOMPARE(w->width(), listWidth);
+        }
+    }
+
+    void setWindowPos_data()
+    {
+        QTest::addColumn<QStringList>("stored");  // X, Y, W, H; "missing": no such preference
+        QTest::addColumn<QRect>("expected");      // left, top, content width and height
+        const QString m = QStringLiteral("missing");
+        QTest::newRow("first-run values") << QStringList{"-1", "-1", "451", "400"} << QRect(494, 238, 451, 400);
+        QTest::newRow("all missing") << QStringList{m, m, m, m} << QRect(494, 238, 451, 400);
+        QTest::newRow("left at the screen's width") << QStringList{"1440", "10", "451", "400"} << QRect(1440, 10, 451, 400);
+        QTest::newRow("left beyond the width") << QStringList{"1441", "10", "451", "400"} << QRect(494, 10, 451, 400);
+        QTest::newRow("negative left") << QStringList{"-5", "10", "451", "400"} << QRect(494, 10, 451, 400);
+        QTest::newRow("fraction truncated") << QStringList{"12.9", "877", "451", "400"} << QRect(12, 877, 451, 400);
+        QTest::newRow("small negative is 0") << QStringList{"-0.5", "878", "451", "400"} << QRect(0, 238, 451, 400);
+        QTest::newRow("too wide, too high") << QStringList{"5", "6", "2000", "900"} << QRect(5, 6, 451, 400);
+        QTest::newRow("centred with the old size") << QStringList{m, m, "800", "600"} << QRect(494, 238, 800, 600);
+        QTest::newRow("size at the screen's size") << QStringList{"0", "0", "1440", "877"} << QRect(0, 0, 1440, 877);
+    }
+
+    void setWindowPos()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QRect, expected);
+        AppEnvironment::setMainScreen(AppEnvironment::ScreenArea{0, 0, 1440, 877});
+        class MainWindow* window = Open();
+        window->SetContentSize(451, 400);
+        RemovePrefFile();
+        const QStringList keys{"X", "Y", "W", "H"};
+        for (int i = 0; i < keys.size(); ++i)
+            if (stored.at(i) != QLatin1String("missing"))
+                SupPrefs::SetPref(keys.at(i), stored.at(i));
+        window->SetWindowPos();
+        QTRY_COMPARE(window->ContentWidth(), expected.width());
+        QCOMPARE(QRect(window->x(), window->y(), window->ContentWidth(), window->ContentHeight()), expected);
+    }
+
+    void titleDoesNotStack()
+    {
+        class MainWindow* window = Open();
+        window->DoTitle();
+        window->Event_Activate();
+        window->DoTitle();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Halvorn Trevalune"));
+    }
+
+    void ratingSoundPreference_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("other text") << "no" << true;
+    }
+
+    void ratingSoundPreference()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, sound);
+        if (stored != QLatin1String("missing"))
+            SupPrefs::SetPref(QStringLiteral("RatingSound"), stored);
+        Globals::RatingSound = !sound;
+        Open();
+        QCOMPARE(Globals::RatingSound, sound);
+    }
+
+    void accessorKeepsOneWindow()
+    {
+        class MainWindow* window = MainWindow();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(MainWindow(), window);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(MainWindow::Existing(), window);
+    }
+
+    // ---- Deleting decisions ---------------------------------------------
+
+    void deleteDecision_data()
+    {
+        QTest::addColumn<QString>("confirm");  // "missing": no such preference
+        QTest::addColumn<int>("answer");       // button pressed: 0 Yes, 1 No
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("confirmed, Yes") << "True" << 0 << true << true;
+        QTest::newRow("confirmed, No") << "True" << 1 << true << false;
+        QTest::newRow("not confirmed") << "False" << 1 << false << true;
+        QTest::newRow("preference missing") << "missing" << 1 << false << true;
+    }
+
+    void deleteDecision()
+    {
+        QFETCH(QString, confirm);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, deleted);
+
+        const qint64 first = AddDecision(QStringLiteral("First \"one\""), QStringLiteral("f"), QStringLiteral("5"));
+        AddDecision(QStringLiteral("Second"));
+        AddDecision(QStringLiteral("Third"), QString(), QString(), QStringLiteral("t"), QStringLiteral("6"));
+        if (confirm != QLatin1String("missing"))
+            SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), confirm);
+        class MainWindow* window = Open();
+        QCOMPARE(window->pmDecisions()->currentIndex(), 0);
+        mPresenter->buttonAnswers.enqueue(answer);
+
+        window->btnDecision_Remove();
+
+        if (asked) {
+            QCOMPARE(mPresenter->messages.size(), 1);
+            const RecordingPresenter::Shown& question = mPresenter->messages.first();
+            QCOMPARE(question.message, QStringLiteral("Delete decision \"First \"one\"\", are you sure?"));
+            QCOMPARE(question.explanation, QString());
+            QCOMPARE(question.icon, Presenter::Icon::Question);
+            QCOMPARE(question.parent, static_cast<QWidget*>(window));
+        } else {
+            QCOMPARE(mPresenter->messages.size(), 0);
+            mPresenter->buttonAnswers.clear();
+        }
+        QCOMPARE(RowExists(first), !deleted);
+        QComboBox* selector = window->pmDecisions();
+        if (deleted) {
+            // The last entry is selected, whichever was deleted.
+            QCOMPARE(selector->count(), 2);
+            QCOMPARE(selector->currentText(), QStringLiteral("Third"));
+            QCOMPARE(RowTexts(window->ProList()), QStringList{});
+            QCOMPARE(RowTexts(window->ConList()), QStringList{"t"});
+            QCOMPARE(window->lblResult()->text(), QStringLiteral("Currently against \"Third\" by a margin of 100%"));
+        } else {
+            QCOMPARE(selector->count(), 3);
+            QCOMPARE(selector->currentIndex(), 0);
+            QCOMPARE(RowTexts(window->ProList()), QStringList{"f"});
+        }
+        QVERIFY(!Globals::DB->InTransaction());
+    }
+
+    void deleteOnlyDecision()
+    {
+        AddDecision(QStringLiteral("Only"), QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("b"),
+                    QStringLiteral("1"));
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+        class MainWindow* window = Open();
+        QCOMPARE(window->ProList()->count(), 1);
+
+        window->DecisionDelete();
+
+        QCOMPARE(window->pmDecisions()->count(), 0);
+        QCOMPARE(window->pmDecisions()->currentIndex(), -1);
+        QCOMPARE(window->ProList()->count(), 0);
+        QCOMPARE(window->ConList()->count(), 0);
+        QCOMPARE(window->lblResult()->text(), QString());
+        QVERIFY(window->btnDecision()->AddEnabled());
+        QVERIFY(!window->btnDecision()->RemoveEnabled());
+        QVERIFY(!window->btnPro()->AddEnabled());
+        QVERIFY(!window->btnCon()->AddEnabled());
+        QVERIFY(!window->btnEdit()->isEnabled());
+        QVERIFY(!window->btnEdit()->isVisible());
+
+        // With nothing selected a delete does nothing at all.
+        window->DecisionDelete();
+        QCOMPARE(mPresenter->messages.size(), 0);
+    }
+
+    void failedDeleteKeepsDecision()
+    {
+        const qint64 id = AddDecision(QStringLiteral("Kept"), QStringLiteral("a"), QStringLiteral("3"));
+        AddDecision(QStringLiteral("Other"));
+        QVERIFY(Globals::DB->Execute(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE DELETE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        Globals::DB->Commit();
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+        class MainWindow* window = Open();
+
+        window->DecisionDelete();
+
+        QCOMPARE(mPresenter->messages.size(), 1);
+        QVERIFY(mPresenter->messages.first().message.startsWith(QStringLiteral("Database error: ")));
+        QVERIFY(mPresenter->messages.first().message.contains(QStringLiteral("refused")));
+        QVERIFY(RowExists(id));
+        QCOMPARE(window->pmDecisions()->count(), 2);
+        QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Kept"));
+        QCOMPARE(window->ProList()->count(), 1);
+        QVERIFY(window->btnDecision()->RemoveEnabled());
+        QVERIFY(!Globals::DB->InTransaction());
+    }
+
+    // ---- First-launch note ---------------------------------------------
+
+    void firstLaunchNotePlacement_data()
+    {
+        QTest::addColumn<QPoint>("mainAt");
+        QTest::addColumn<QPoint>("noteAt");
+        QTest::newRow("centred") << QPoint(100, 60) << QPoint(132, 152);
+        QTest::newRow("kept on the screen") << QPoint(1200, 700) << QPoint(1053, 685);
+    }
+
+    void firstLaunchNotePlacement()
+    {
+        QFETCH(QPoint, mainAt);
+        QFETCH(QPoint, noteAt);
+        AppEnvironment::setMainScreen(AppEnvironment::ScreenArea{0, 0, 1440, 900});
+        class MainWindow* window = Open();
+        window->SetContentSize(451, 400);
+        window->move(mainAt);
+        QTRY_COMPARE(window->pos(), mainAt);
+
+        QPointer<class FirstLaunchWindow> note = FirstLaunchWindow();
+        QCOMPARE(note->pos(), noteAt);
+        QCOMPARE(note->size(), QSize(387, 215));
+        QCOMPARE(note->windowTitle(), QStringLiteral("Trevalune"));
+        delete note;
+    }
+
+    void firstLaunchNoteClosesOnlyByItsButton()
+    {
+        Open();
+        QPointer<class FirstLaunchWindow> note = FirstLaunchWindow();
+        QCOMPARE(FirstLaunchWindow(), note.data());
+        QVERIFY(!(note->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(note->stMsg()->text(), FirstLaunchWindow::MessageText());
+        QVERIFY(note->stMsg()->text().startsWith(
+            QStringLiteral("Create a decision using the +/- buttons along the top of the window.")));
+        QVERIFY(!note->btnClose()->isDefault());
+        QVERIFY(!note->btnClose()->autoDefault());
+        note->open();
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+
+        QSignalSpy finished(note.data(), &QDialog::finished);
+        QTest::keyClick(note, Qt::Key_Escape);
+        QTest::keyClick(note, Qt::Key_Return);
+        QVERIFY(!note->close());
+        QVERIFY(note->isVisible());
+        QCOMPARE(finished.count(), 0);
+
+        QTest::mouseClick(note->btnClose(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!note->isVisible());
+        // The next use builds a fresh note.
+        QVERIFY(FirstLaunchWindow::Existing() == nullptr);
+        QTRY_VERIFY(note.isNull());
+    }
+
+    // ---- Closing, keys and settings --------------------------------------
+
+    void settingsWrittenOnClose_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("selections") << "selections"
+                                    << QStringList{"X=30", "Y=40", "W=500", "H=450", "SPc=0", "SPp=4",
+                                                   "ProIdx=2", "ConIdx=-1", "Decision=1"};
+        QTest::newRow("nothing selected") << "nothing"
+                                          << QStringList{"X=30", "Y=40", "W=500", "H=450", "SPc=0", "SPp=0",
+                                                         "ProIdx=-1", "ConIdx=-1", "Decision=-1"};
+        QTest::newRow("no connection") << "no connection"
+                                       << QStringList{"X=30", "Y=40", "W=500", "H=450", "SPc=0", "SPp=0",
+                                                      "ProIdx=-1", "ConIdx=-1", "Decision=-1"};
+    }
+
+    void settingsWrittenOnClose()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, lines);
+
+        AddDecision(QStringLiteral("A"));
+        AddDecision(QStringLiteral("B"), Joined(20, [](int i) { return QStringLiteral("r%1").arg(i); }),
+                    Joined(20, [](int) { return QStringLiteral("5"); }), QStringLiteral("c"), QStringLiteral("1"));
+        if (situation == QLatin1String("no connection")) {
+            Globals::DB->Close();
+            Globals::DB.reset();
+        }
+        SupPrefs::SetPref(QStringLiteral("Decision"), situation == QLatin1String("selections") ? "1" : "-1");
+        class MainWindow* window = Open();
+        window->move(30, 40);
+        window->SetContentSize(500, 450);
+        QTRY_COMPARE(window->pos(), QPoint(30, 40));
+        QTRY_COMPARE(window->ContentWidth(), 500);
+        QTRY_COMPARE(window->ContentHeight(), 450);
+        if (situation == QLatin1String("selections")) {
+            window->ProList()->item(2)->setSelected(true);
+            window->ProList()->item(5)->setSelected(true);
+            window->ProList()->verticalScrollBar()->setValue(4);
+        }
+        RemovePrefFile();
+
+        QVERIFY(window->close());
+
+        QCOMPARE(PrefLines(), lines);
+        QVERIFY(App()->QuitRequested());
+        QVERIFY(MainWindow::Existing() == nullptr);
+    }
+
+    void windowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << true << false;
+        QTest::newRow("Ctrl+Shift+W") << int(Qt::Key_W) << int(Qt::ControlModifier | Qt::ShiftModifier) << true << false;
+        QTest::newRow("Ctrl+M") << int(Qt::Key_M) << int(Qt::ControlModifier) << false << true;
+        QTest::newRow("Ctrl+Shift+M") << int(Qt::Key_M) << int(Qt::ControlModifier | Qt::ShiftModifier) << false << true;
+        QTest::newRow("W alone") << int(Qt::Key_W) << int(Qt::NoModifier) << false << false;
+        QTest::newRow("Alt+W") << int(Qt::Key_W) << int(Qt::AltModifier) << false << false;
+    }
+
+    void windowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, closed);
+        QFETCH(bool, minimised);
+
+        AddDecision(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("1"));
+        class MainWindow* window = Open();
+        QPointer<class MainWindow> guard(window);
+        window->ProList()->setFocus();
+        RemovePrefFile();
+
+        // The list leaves these keys unused, so they reach the window.
+        QTest::keyClick(window->ProList(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(MainWindow::Existing() == nullptr, closed);
+        QCOMPARE(App()->QuitRequested(), closed);
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")).isEmpty(), !(closed || minimised));
+        if (!closed) {
+            QVERIFY(guard);
+            QCOMPARE(window->isMinimized(), minimised);
+        }
+    }
+
+    void quitClosesMainWindowFirst()
+    {
+        AddDecision(QStringLiteral("A"));
+        class MainWindow* window = Open();
+        window->move(12, 34);
+        QTRY_COMPARE(window->pos(), QPoint(12, 34));
+        RemovePrefFile();
+        std::shared_ptr<Database> db = Globals::DB;
+
+        App()->Event_Close();
+
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QStringLiteral("12"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Decision")), QStringLiteral("0"));
+        QCOMPARE(PrefLines().size(), 9);
+        QVERIFY(MainWindow::Existing() == nullptr);
+        QVERIFY(!db->IsConnected());
+        QVERIFY(App()->QuitRequested());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    class App app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,246 @@
+// Start-up and shutdown: the first and a later start, the first-launch note,
+// a preference file left as it is, and a data folder that cannot be made.
+// The cases run in order, like the starts of one user's machine.
+
+#include "WorkspaceTestSupport.h"
+#include "support/RecordingPresenter.h"
+
+#include "dialogs/FirstLaunchWindow.h"
+#include "shell/App.h"
+#include "shell/AppEnvironment.h"
+#include "shell/Database.h"
+#include "shell/Globals.h"
+#include "shell/SupPrefs.h"
+#include "workspace/MainWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace WorkspaceTest;
+
+namespace {
+
+// What a run of Event_Open met while its first-launch note was up.
+struct NoteSeen {
+    bool shown = false;
+    bool modal = false;
+    QString firstLaunchWhileShown;
+    bool mainWindowVisible = false;
+};
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RecordingPresenter> mPresenter;
+
+    // Ends the previous "run": the window, the connection and the quit.
+    static void EndRun()
+    {
+        if (class MainWindow* window = MainWindow::Existing())
+            delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (Globals::DB)
+            Globals::DB->Close();
+        Globals::DB.reset();
+        App()->ClearQuitRequest();
+    }
+
+    // Runs Event_Open; a note that comes up is looked at and closed with its
+    // button.
+    NoteSeen RunStart()
+    {
+        NoteSeen seen;
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [&seen, watch] {
+            class FirstLaunchWindow* note = FirstLaunchWindow::Existing();
+            if (!note || !note->isVisible()) {
+                QTimer::singleShot(0, [watch] { (*watch)(); });
+                return;
+            }
+            seen.shown = true;
+            seen.modal = note->isModal() && QApplication::activeModalWidget() == note;
+            seen.firstLaunchWhileShown = SupPrefs::GetPref(QStringLiteral("FirstLaunch"));
+            seen.mainWindowVisible = MainWindow::Existing() && MainWindow::Existing()->isVisible();
+            QTest::mouseClick(note->btnClose(), Qt::LeftButton);
+        };
+        // The watcher only ever runs inside the note's own event loop.
+        QTimer::singleShot(0, [watch] { (*watch)(); });
+        App()->Event_Open();
+        // Drop a watcher still queued when no note came up.
+        *watch = [] {};
+        QCoreApplication::processEvents();
+        return seen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RemoveDataFolder();
+        EndRun();
+    }
+
+    void init() { mPresenter = std::make_unique<RecordingPresenter>(); }
+
+    void cleanup() { mPresenter.reset(); }
+
+    void firstStart()
+    {
+        QVERIFY(SupPrefs::PrefFileName().isEmpty());
+
+        const NoteSeen seen = RunStart();
+
+        QVERIFY(!App()->QuitRequested());
+        QCOMPARE(mPresenter->messages.size(), 0);
+        // The twelve first-run preferences in their order; the note's flag
+        // was cleared after the note closed.
+        QCOMPARE(PrefLines(), (QStringList{"X=-1", "Y=-1", "W=451", "H=400", "SPc=-1", "SPp=-1", "ProIdx=-1",
+                                           "ConIdx=-1", "Decision=0", "ConfirmDeletes=True", "RatingSound=True",
+                                           "FirstLaunch=False"}));
+        QVERIFY(QFile::exists(DatabasePath()));
+
+        class MainWindow* window = MainWindow::Existing();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->pmDecisions()->count(), 1);
+        QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Should I order pizza?"));
+        QCOMPARE(window->ProList()->count(), 1);
+        QCOMPARE(window->ProList()->item(0)->text(), QStringLiteral("They are yummy"));
+        QCOMPARE(window->ProList()->item(0)->data(MainWindow::RatingLineRole).toString(),
+                 QStringLiteral("Rated 9 out of 10"));
+        QCOMPARE(window->ConList()->count(), 1);
+        QCOMPARE(window->ConList()->item(0)->text(), QStringLiteral("Fattening and expensive"));
+        QCOMPARE(window->ConList()->item(0)->data(MainWindow::RatingLineRole).toString(),
+                 QStringLiteral("Rated 7 out of 10"));
+        QCOMPARE(window->lblResult()->text(), QStringLiteral("In favour of \"Should I order pizza?\" by a margin of 22%"));
+        QCOMPARE(window->lblResult()->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, QRgb(0x008000));
+        QVERIFY(window->btnEdit()->isVisible());
+        QVERIFY(Globals::RatingSound);
+
+        QVERIFY(seen.shown);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.mainWindowVisible);
+        QCOMPARE(seen.firstLaunchWhileShown, QStringLiteral("True"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("FirstLaunch")), QStringLiteral("False"));
+    }
+
+    void secondStartShowsNoNote()
+    {
+        // The first run ends by its main window's close box.
+        QVERIFY(MainWindow::Existing());
+        MainWindow::Existing()->move(21, 22);
+        QTRY_COMPARE(MainWindow::Existing()->pos(), QPoint(21, 22));
+        QVERIFY(MainWindow::Existing()->close());
+        App()->Event_Close();
+        QVERIFY(!Globals::DB->IsConnected());
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QStringLiteral("21"));
+        EndRun();
+
+        const NoteSeen seen = RunStart();
+
+        QVERIFY(!seen.shown);
+        QVERIFY(!App()->QuitRequested());
+        QCOMPARE(mPresenter->messages.size(), 0);
+        QVERIFY(MainWindow::Existing());
+        QCOMPARE(MainWindow::Existing()->x(), 21);
+        QCOMPARE(MainWindow::Existing()->pmDecisions()->currentText(), QStringLiteral("Should I order pizza?"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("FirstLaunch")), QStringLiteral("False"));
+    }
+
+    void quitSavesTheWindowSettings()
+    {
+        // The Quit command only requests the quit; shutdown closes the main
+        // window, whose close handling saves its settings.
+        class MainWindow* window = MainWindow::Existing();
+        QVERIFY(window);
+        window->move(55, 66);
+        QTRY_COMPARE(window->pos(), QPoint(55, 66));
+        window->pmDecisions()->setCurrentIndex(-1);
+        App()->RequestQuit();
+
+        App()->Event_Close();
+
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QStringLiteral("55"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Y")), QStringLiteral("66"));
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Decision")), QStringLiteral("-1"));
+        QVERIFY(MainWindow::Existing() == nullptr);
+        QVERIFY(!Globals::DB->IsConnected());
+        EndRun();
+    }
+
+    void existingPreferencesLeftAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("no FirstLaunch key") << "W=600\nDecision=0\n";
+        QTest::newRow("FirstLaunch not True") << "FirstLaunch=yes\nX=5\n";
+    }
+
+    void existingPreferencesLeftAsTheyAre()
+    {
+        QFETCH(QString, content);
+        const QString path = SupPrefs::PrefFileName();
+        QVERIFY(!path.isEmpty());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content.toUtf8());
+        }
+
+        const NoteSeen seen = RunStart();
+
+        QVERIFY(!seen.shown);
+        QVERIFY(MainWindow::Existing());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), content);
+        EndRun();
+    }
+
+    void dataFolderCannotBeMade()
+    {
+        RemoveDataFolder();
+        {
+            QFile blocker(MakerFolder());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.write("not a folder");
+        }
+
+        App()->Event_Open();
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{"Unable to create app data folder."});
+        QCOMPARE(mPresenter->messages.first().explanation, QString());
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+        QVERIFY(mPresenter->messages.first().parent == nullptr);
+        QCOMPARE(mPresenter->soundsPlayed, 0);
+        QVERIFY(App()->QuitRequested());
+        QVERIFY(!Globals::DB);
+        QVERIFY(MainWindow::Existing() == nullptr);
+        QVERIFY(FirstLaunchWindow::Existing() == nullptr);
+        QVERIFY(QFileInfo(MakerFolder()).isFile());
+
+        // Shutdown after that compacts and closes nothing.
+        App()->Event_Close();
+        QVERIFY(!Globals::DB);
+        QCOMPARE(mPresenter->messages.size(), 1);
+        RemoveDataFolder();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    class App app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
