@@ -3,25 +3,15 @@
 #include <utility>
 
 #include "cfobjects/core/Binding.h"
+#include "cfobjects/framework/FunctionLoader.h"
 
 namespace CoreFoundation {
 
-namespace {
-
-bool LoaderHasFunction(std::string_view function, std::string_view library) {
-    const std::string name(function);
-    const std::string libraryName(library);
-    return ::TVFunctionLoaderResolve(libraryName.c_str(), name.c_str()) != nullptr;
-}
-
-}  // namespace
-
-AvailabilityCheck::AvailabilityCheck(std::string function, Query query)
-    : mFunction(std::move(function)), mQuery(query ? std::move(query) : Query(LoaderHasFunction)) {}
+AvailabilityCheck::AvailabilityCheck(std::string function) : mFunction(std::move(function)) {}
 
 bool AvailabilityCheck::IsAvailable() {
     if (mNeedsCheck) {
-        mIsAvailable = mQuery(mFunction, kCarbonFramework);
+        mIsAvailable = fw::FunctionLoader::Exists(fw::Text(mFunction), fw::Text(kCarbonFramework));
         mNeedsCheck = false;
     }
     return mIsAvailable;

@@ -1,28 +1,21 @@
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
 
 namespace CoreFoundation {
 
 /// Decides once per run which of two code paths an operation takes for a
 /// platform function that only newer platforms have.
 ///
-/// The first IsAvailable() asks whether the function exists in
-/// "Carbon.framework", keeps the answer and clears the needs-check flag; later
-/// calls answer from the kept flag without asking. When the query itself
-/// raises an error, the error propagates and the check stays needed, so the
-/// next call asks again. A true answer does not bind the function: the
-/// operation still resolves it by name at its call.
+/// The first IsAvailable() asks the framework's function loader whether the
+/// function exists in "Carbon.framework", keeps the answer and clears the
+/// needs-check flag; later calls answer from the kept flag without asking.
+/// When the query itself raises an error, the error propagates and the check
+/// stays needed, so the next call asks again. A true answer does not bind the
+/// function: the operation still resolves it by name at its call.
 class AvailabilityCheck {
 public:
-    /// Whether `function` exists in `library`; may raise an error.
-    using Query = std::function<bool(std::string_view function, std::string_view library)>;
-
-    /// A check of `function`, asked through the framework's function loader,
-    /// or through `query` when one is given.
-    explicit AvailabilityCheck(std::string function, Query query = {});
+    explicit AvailabilityCheck(std::string function);
 
     bool IsAvailable();
 
@@ -34,7 +27,6 @@ public:
 
 private:
     std::string mFunction;
-    Query mQuery;
     bool mNeedsCheck = true;
     bool mIsAvailable = false;
 };

@@ -2,16 +2,13 @@
 
 #include <string>
 
-#include "cfobjects/framework/FunctionNotFoundException.h"
+#include "cfobjects/framework/FunctionLoader.h"
 
 namespace CoreFoundation::detail {
 
 void* ResolveEntryPoint(ByName function) {
     const ByNameBinding& row = BindingOf(function);
-    const std::string name(row.function);
-    const std::string library(row.library);
-    if (void* entry = ::TVFunctionLoaderResolve(library.c_str(), name.c_str())) return entry;
-    throw fw::FunctionNotFoundException(name, library);
+    return fw::FunctionLoader::Require(fw::Text(std::string(row.function)), fw::Text(std::string(row.library)));
 }
 
 }  // namespace CoreFoundation::detail

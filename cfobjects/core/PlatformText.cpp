@@ -3,39 +3,15 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+
+#include "cfobjects/framework/PlatformString.h"
 
 namespace CoreFoundation {
 
-TemporaryString::TemporaryString(const fw::Text& text) {
-    const std::string& bytes = text.Bytes();
-    const CFStringEncoding encoding =
-        text.Encoding() ? text.Encoding()->Code() : static_cast<CFStringEncoding>(kCFStringEncodingISOLatin1);
-    mString = ::CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                        static_cast<CFIndex>(bytes.size()), encoding, false);
-}
-
-TemporaryString::~TemporaryString() noexcept {
-    if (mString) ::CFRelease(mString);
-}
-
-fw::Text TemporaryString::ToText(CFStringRef string) {
-    if (!string) return {};
-    const CFIndex length = ::CFStringGetLength(string);
-    const CFIndex maximum = ::CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8);
-    if (maximum <= 0) return {};
-    std::string buffer(static_cast<std::size_t>(maximum) + 1, '\0');
-    if (!::CFStringGetCString(string, buffer.data(), maximum + 1, kCFStringEncodingUTF8)) return {};
-    buffer.resize(buffer.find('\0'));
-    return fw::Text::FromBytes(std::move(buffer), fw::TextEncoding::UTF8());
-}
-
 fw::Text TypeIDDescription(CFTypeID typeID) {
-    CFStringRef description = ::CFCopyTypeIDDescription(typeID);
-    if (!description) return {};
-    fw::Text text = TemporaryString::ToText(description);
-    ::CFRelease(description);
-    return text;
+    // A copy that may be nil: adopted only when there is one.
+    const fw::PlatformString description = fw::PlatformString::Adopt(::CFCopyTypeIDDescription(typeID));
+    return description.ToText();
 }
 
 std::string HexAddress(const void* address) {

@@ -1,6 +1,6 @@
 #include "cfobjects/system/CFBundle.h"
 
-#include "cfobjects/core/PlatformText.h"
+#include "cfobjects/framework/PlatformString.h"
 
 namespace CoreFoundation {
 
@@ -13,7 +13,7 @@ CFBundleRef BundleRef(CFTypeRef ref) {
 // The address the platform gives for the symbol, with the name as a
 // temporary platform string.
 void* DataPointer(CFTypeRef bundle, const fw::Text& symbolName) {
-    TemporaryString name(symbolName);
+    const fw::PlatformString name(symbolName);
     if (!name.Get()) return nullptr;
     return ::CFBundleGetDataPointerForName(BundleRef(bundle), name.Get());
 }
@@ -35,7 +35,7 @@ void* CFBundle::DataPointerNotRetained(const fw::Text& symbolName) const {
 
 void* CFBundle::FunctionPointerForName(const fw::Text& symbolName) const {
     if (Operator_Compare(nullptr) == 0) return nullptr;
-    TemporaryString name(symbolName);
+    const fw::PlatformString name(symbolName);
     if (!name.Get()) return nullptr;
     return ::CFBundleGetFunctionPointerForName(BundleRef(Handle()), name.Get());
 }
@@ -63,7 +63,7 @@ std::uint64_t CFBundle::ClassID() {
 }
 
 std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier) {
-    TemporaryString name(identifier);
+    const fw::PlatformString name(identifier);
     if (!name.Get()) return nullptr;
     return NewCFBundle(::CFBundleGetBundleWithIdentifier(name.Get()), false);
 }

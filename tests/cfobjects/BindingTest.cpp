@@ -1,5 +1,4 @@
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "cfobjects/core/AvailabilityCheck.h"
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/framework/FunctionNotFoundException.h"
+#include "cfobjects/framework/RuntimeException.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ TEST_F(ByNameTableTest, EveryRowNamesAFunctionItsLibraryHasOnce) {
         SCOPED_TRACE(std::string(row.function));
         EXPECT_TRUE(seen.insert(row.function).second) << "listed twice";
         EXPECT_TRUE(row.library == "CoreFoundation.framework" || row.library == "Carbon.framework");
-        EXPECT_NE(::TVFunctionLoaderResolve(std::string(row.library).c_str(), std::string(row.function).c_str()),
-                  nullptr);
+        EXPECT_NE(fw::FunctionLoader::Resolve(std::string(row.function), std::string(row.library)), nullptr);
         EXPECT_EQ(CoreFoundation::BindingOf(row.id).function, row.function) << "rows out of order";
     }
 }
@@ -33,7 +32,7 @@ TEST_F(ByNameTableTest, HiddenFunctionRaisesNotFoundWithTheRowsNames) {
     for (const auto& row : kByNameBindings) {
         const std::string function(row.function);
         SCOPED_TRACE(function);
-        ::TVFunctionLoaderHide(function.c_str());
+        fw::FunctionLoader::Hide(function);
         try {
             CoreFoundation::detail::ResolveEntryPoint(row.id);
             ADD_FAILURE() << "no error";
@@ -41,7 +40,7 @@ TEST_F(ByNameTableTest, HiddenFunctionRaisesNotFoundWithTheRowsNames) {
             EXPECT_EQ(e.FunctionName(), function);
             EXPECT_EQ(e.LibraryName(), row.library);
         }
-        ::TVFunctionLoaderUnhide(function.c_str());
+        fw::FunctionLoader::Unhide(function);
         EXPECT_NE(CoreFoundation::detail::ResolveEntryPoint(row.id), nullptr) << "asked again at the next call";
     }
 }
@@ -49,56 +48,48 @@ TEST_F(ByNameTableTest, HiddenFunctionRaisesNotFoundWithTheRowsNames) {
 // ---------------------------------------------------------------------------
 // Availability checks
 
-struct QueryLog {
-    int asked = 0;
-    std::vector<std::string> libraries;
-};
+class AvailabilityCheckTest : public CFObjectsTest {};
 
-TEST(AvailabilityCheckTest, AsksOnceAndKeepsTheAnswer) {
-    for (bool answer : {false, true}) {
-        SCOPED_TRACE(answer ? "available" : "missing");
-        QueryLog log;
-        AvailabilityCheck check("CFNewerFunction", [&](std::string_view function, std::string_view library) {
-            ++log.asked;
-            EXPECT_EQ(function, "CFNewerFunction");
-            log.libraries.emplace_back(library);
-            return answer;
-        });
-        EXPECT_TRUE(check.NeedsCheck());
-        EXPECT_FALSE(check.IsAvailableFlag());
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(check.IsAvailable(), answer);
-        EXPECT_EQ(log.asked, 1);
-        EXPECT_EQ(log.libraries, std::vector<std::string>{"Carbon.framework"});
-        EXPECT_FALSE(check.NeedsCheck());
-    }
-}
-
-TEST(AvailabilityCheckTest, AFailedQueryIsAskedAgain) {
-    int asked = 0;
-    AvailabilityCheck check("CFNewerFunction", [&](std::string_view, std::string_view) -> bool {
-        if (++asked == 1) throw std::runtime_error("query failed");
-        return true;
-    });
-    EXPECT_THROW(check.IsAvailable(), std::runtime_error);
-    EXPECT_TRUE(check.NeedsCheck());
-    EXPECT_TRUE(check.IsAvailable());
-    EXPECT_TRUE(check.IsAvailable());
-    EXPECT_EQ(asked, 2);
-}
-
-TEST_F(ByNameTableTest, DefaultQueryAsksTheLoader) {
+TEST_F(AvailabilityCheckTest, AsksTheLoaderOnceAndKeepsTheAnswer) {
     struct Case {
         const char* function;
         bool hidden;
         bool available;
     };
-    for (const Case& c : std::vector<Case>{{"CFRetain", false, true}, {"CFRetain", true, false}, {"CFNoSuchFunction", false, false}}) {
-        SCOPED_TRACE(std::string(c.function) + (c.hidden ? " hidden" : ""));
-        if (c.hidden) ::TVFunctionLoaderHide(c.function);
+    const std::vector<Case> cases = {
+        {"CFRetain", false, true},
+        {"CFRetain", true, false},
+        {"CFNoSuchFunction", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + (c.hidden ? ", hidden" : ""));
+        if (c.hidden) fw::FunctionLoader::Hide(c.function);
+        fw::FunctionLoader::ResetCounts();
         AvailabilityCheck check(c.function);
+        EXPECT_TRUE(check.NeedsCheck());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(check.IsAvailable(), c.available);
+        // Unhiding changes nothing: the answer is kept for the run.
+        fw::FunctionLoader::UnhideAll();
         EXPECT_EQ(check.IsAvailable(), c.available);
-        ::TVFunctionLoaderUnhideAll();
+        EXPECT_EQ(fw::FunctionLoader::ExistsCount(), 1);
+        EXPECT_FALSE(check.NeedsCheck());
+        EXPECT_EQ(check.IsAvailableFlag(), c.available);
     }
+}
+
+TEST_F(AvailabilityCheckTest, AFailedQueryIsAskedAgain) {
+    AvailabilityCheck check("CFRetain");
+    fw::FunctionLoader::FailNextExistsQuery("not now", 5);
+    try {
+        check.IsAvailable();
+        ADD_FAILURE() << "the query's error must propagate";
+    } catch (const fw::RuntimeException& e) {
+        EXPECT_EQ(e.Message(), "not now");
+    }
+    EXPECT_TRUE(check.NeedsCheck());
+    EXPECT_TRUE(check.IsAvailable());
+    EXPECT_TRUE(check.IsAvailable());
+    EXPECT_EQ(fw::FunctionLoader::ExistsCount(), 2);
 }
 
 }  // namespace

@@ -10,21 +10,22 @@
 #include <string>
 
 #include "cfobjects/core/CFType.h"
+#include "cfobjects/framework/FunctionLoader.h"
 
 namespace cftest {
 
-/// Every test starts with nothing hidden from the loader and the call
-/// counters at zero, and must leave no platform object alive.
+/// Every test starts with nothing hidden from the loader and every counter at
+/// zero, and must leave no platform object alive.
 class CFObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::TVFunctionLoaderUnhideAll();
+        fw::FunctionLoader::ResetTestSeams();
         mLiveAtStart = ::TVCFLiveObjectCount(0);
         EXPECT_EQ(mLiveAtStart, 0) << "platform objects alive before the test";
         ::TVCFResetCallCounts();
     }
     void TearDown() override {
-        ::TVFunctionLoaderUnhideAll();
+        fw::FunctionLoader::ResetTestSeams();
         EXPECT_EQ(::TVCFLiveObjectCount(0), mLiveAtStart) << "platform objects left alive by the test";
     }
 

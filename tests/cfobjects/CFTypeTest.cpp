@@ -108,9 +108,8 @@ TEST_F(EmptyWrapperTest, AnswersWithoutCallingThePlatform) {
     };
     for (const EmptyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Nothing resolved by name may be reached either.
-        for (const auto& row : CoreFoundation::kByNameBindings) ::TVFunctionLoaderHide(std::string(row.function).c_str());
         ::TVCFResetCallCounts();
+        fw::FunctionLoader::ResetCounts();
         {
             WrapperPtr wrapper = c.make();
             WrapperPtr other = CFType::New<CFType>();
@@ -135,7 +134,7 @@ TEST_F(EmptyWrapperTest, AnswersWithoutCallingThePlatform) {
         EXPECT_EQ(Calls({"CFRetain", "CFRelease", "CFGetRetainCount", "CFHash", "CFEqual", "CFGetTypeID", "CFShow",
                          "CFCopyTypeIDDescription"}),
                   0);
-        ::TVFunctionLoaderUnhideAll();
+        EXPECT_EQ(fw::FunctionLoader::ResolveCount(), 0) << "nothing may be resolved by name either";
     }
 }
 
@@ -242,7 +241,7 @@ TEST_F(ByNameFailureTest, MissingFunctionIsNamedWithItsLibraryAndNothingChanges)
     auto other = CFType::New<StringWrapper>(text.get(), false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        ::TVFunctionLoaderHide(c.function);
+        fw::FunctionLoader::Hide(c.function);
         try {
             c.call(*wrapper, other);
             ADD_FAILURE() << "no error";
@@ -250,14 +249,14 @@ TEST_F(ByNameFailureTest, MissingFunctionIsNamedWithItsLibraryAndNothingChanges)
             EXPECT_EQ(e.FunctionName(), c.function);
             EXPECT_EQ(e.LibraryName(), c.library);
         }
-        ::TVFunctionLoaderUnhide(c.function);
+        fw::FunctionLoader::Unhide(c.function);
         EXPECT_EQ(RetainCount(text.get()), 3);
     }
 }
 
 TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
     OwnedString text("not adopted");
-    ::TVFunctionLoaderHide("CFRetain");
+    fw::FunctionLoader::Hide("CFRetain");
     try {
         CFType::New<StringWrapper>(text.get(), false);
         ADD_FAILURE() << "no error";
@@ -265,7 +264,7 @@ TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
         EXPECT_EQ(e.FunctionName(), "CFRetain");
         EXPECT_EQ(e.LibraryName(), "CoreFoundation.framework");
     }
-    ::TVFunctionLoaderUnhideAll();
+    fw::FunctionLoader::UnhideAll();
     EXPECT_EQ(RetainCount(text.get()), 1);
     EXPECT_EQ(::TVCFCallCount("CFRelease"), 0);
 }
@@ -273,9 +272,9 @@ TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
 TEST_F(ByNameFailureTest, DestructionMeetingAMissingReleaseDoesNotThrow) {
     OwnedString text("kept");
     auto wrapper = CFType::New<StringWrapper>(text.get(), false);
-    ::TVFunctionLoaderHide("CFRelease");
+    fw::FunctionLoader::Hide("CFRelease");
     EXPECT_NO_THROW(wrapper.reset());
-    ::TVFunctionLoaderUnhideAll();
+    fw::FunctionLoader::UnhideAll();
     // The wrapper's retain could not be given back.
     EXPECT_EQ(RetainCount(text.get()), 2);
     ::CFRelease(text.get());

@@ -86,7 +86,7 @@ TEST_F(StringValueTest, ResolvesItsThreeFunctionsBeforeCallingAny) {
     const std::vector<const char*> order = {"CFStringGetMaximumSizeForEncoding", "CFStringGetLength",
                                             "CFStringGetCString"};
     OwnedString string("resolved");
-    for (const char* f : order) ::TVFunctionLoaderHide(f);
+    for (const char* f : order) fw::FunctionLoader::Hide(f);
     ::TVCFResetCallCounts();
     for (const char* missing : order) {
         SCOPED_TRACE(missing);
@@ -98,7 +98,7 @@ TEST_F(StringValueTest, ResolvesItsThreeFunctionsBeforeCallingAny) {
             EXPECT_EQ(e.LibraryName(), "Carbon.framework");
         }
         EXPECT_EQ(Calls({"CFStringGetMaximumSizeForEncoding", "CFStringGetLength", "CFStringGetCString"}), 0);
-        ::TVFunctionLoaderUnhide(missing);
+        fw::FunctionLoader::Unhide(missing);
     }
     EXPECT_EQ(CoreFoundation::NotRetainedStringValue(string.get()).Bytes(), "resolved");
 }
