@@ -11,7 +11,6 @@
 
 namespace CoreFoundation {
 
-
 CFType::~CFType() noexcept {
     // A wrapper that was not made through Allocate() still gives its retain
     // back; subclasses' Destructor() overrides cannot run at this point.
@@ -112,7 +111,8 @@ fw::Variant CFType::VariantValue() const {
 }
 
 bool CFType::WriteToFile(const std::shared_ptr<fw::FileItem>&, bool) {
-    // Writing through a URL and a write stream comes with those classes.
+    // Written through a URL and a write stream once those classes exist;
+    // until then nothing is written and the answer is false.
     return false;
 }
 

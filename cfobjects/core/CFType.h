@@ -102,7 +102,8 @@ public:
     virtual std::uint64_t TypeID() const;
     /// The wrapper's value as a variant: the VariantValue hook's answer.
     virtual fw::Variant VariantValue() const;
-    /// Writes the value to a file as a property list (XML or binary).
+    /// Writes the value to a file as a property list (XML or binary) and
+    /// answers whether it was written. Not built yet: answers false.
     virtual bool WriteToFile(const std::shared_ptr<fw::FileItem>& file, bool asXML);
 
     // Hooks that subclasses supply.

@@ -63,9 +63,12 @@ std::uint64_t CFBundle::ClassID() {
 }
 
 std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier) {
-    const fw::PlatformString name(identifier);
-    if (!name.Get()) return nullptr;
-    return NewCFBundle(::CFBundleGetBundleWithIdentifier(name.Get()), false);
+    CFBundleRef bundle = nullptr;
+    {
+        const fw::PlatformString name(identifier);
+        if (name) bundle = ::CFBundleGetBundleWithIdentifier(name.Get());
+    }
+    return NewCFBundle(bundle, false);
 }
 
 std::shared_ptr<CFBundle> CFBundle::NewCFBundle(CFTypeRef ref, bool hasOwnership) {

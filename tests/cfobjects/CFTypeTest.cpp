@@ -6,6 +6,7 @@
 
 #include "CFTestSupport.h"
 #include "cfobjects/core/Binding.h"
+#include "cfobjects/core/CFPropertyList.h"
 #include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/framework/FunctionNotFoundException.h"
 #include "cfobjects/framework/TypeMismatchException.h"
@@ -355,6 +356,32 @@ TEST(CFRangeMakeTest, KeepsLocationAndLengthAtFullWidth) {
         EXPECT_EQ(range.location, c.location);
         EXPECT_EQ(range.length, c.length);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The property-list interface answers with the wrapper base's operations
+
+class TextList : public CoreFoundation::CFPropertyListOf<cftest::StringWrapper> {
+public:
+    fw::Variant Event_VariantValue() const override { return fw::Variant("from the hook"); }
+};
+
+class PropertyListInterfaceTest : public cftest::CFObjectsTest {};
+
+TEST_F(PropertyListInterfaceTest, ForwardsToTheWrapper) {
+    cftest::OwnedString text("listed");
+    auto wrapper = CoreFoundation::CFType::New<TextList>(text.get(), false);
+    const CoreFoundation::CFPropertyList& list = *wrapper;
+    EXPECT_EQ(list.Reference(), text.get());
+    EXPECT_EQ(list.Operator_ConvertPtr(), text.get());
+    EXPECT_EQ(list.VariantValue().TextValue().ToUTF8(), "from the hook");
+    // A wrapper can travel in a variant as an object.
+    const fw::Variant asObject(std::static_pointer_cast<CoreFoundation::CFType>(wrapper));
+    EXPECT_EQ(asObject.ObjectAs<TextList>(), wrapper);
 }
 
 }  // namespace
