@@ -95,7 +95,8 @@ TEST_F(StringTest, ZeroByteEndsACString) {
 
 TEST_F(StringTest, UnicodeBytesRoundTrip) {
     const std::vector<std::string> texts = {"", "A", "h\xC3\xA9llo", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
-                                            "\xF0\x9F\x98\x80x", std::string("nul\0inside", 10)};
+                                            "\xF0\x9F\x98\x80x", std::string("nul\0inside", 10),
+                                            "\xEF\xBB\xBFstarts with U+FEFF", "\xEF\xBF\xBEstarts with U+FFFE"};
     const std::vector<CFStringEncoding> encodings = {kCFStringEncodingUTF8,    kCFStringEncodingUTF16,
                                                      kCFStringEncodingUTF16BE, kCFStringEncodingUTF16LE,
                                                      kCFStringEncodingUTF32,   kCFStringEncodingUTF32BE,
@@ -132,7 +133,8 @@ TEST_F(StringTest, ExternalRepresentationOfUnmarkedUnicodeStartsWithAMark) {
 TEST_F(StringTest, MaximumSizeIsAnUpperBound) {
     const std::vector<std::string> texts = {"plain ascii", "\xC3\xA9\xC3\xA9\xC3\xA9",
                                             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xEF\xBD\xB1",
-                                            "\xF0\x9F\x98\x80\xF0\x9F\x98\x81", "mixed \xE2\x82\xAC \xF0\x9F\x98\x80 end"};
+                                            "\xF0\x9F\x98\x80\xF0\x9F\x98\x81", "mixed \xE2\x82\xAC \xF0\x9F\x98\x80 end",
+                                            "\xEF\xBB\xBF" "after a mark", "\xEF\xBB\xBF"};
     const std::vector<CFStringEncoding> encodings = {
         kCFStringEncodingUTF8,      kCFStringEncodingUTF16,    kCFStringEncodingUTF16LE,
         kCFStringEncodingUTF32,     kCFStringEncodingUTF32BE,  kCFStringEncodingISOLatin1,
@@ -144,9 +146,11 @@ TEST_F(StringTest, MaximumSizeIsAnUpperBound) {
         for (CFStringEncoding encoding : encodings) {
             SCOPED_TRACE(testing::Message() << text << " in " << std::hex << encoding);
             const CFIndex maximum = CFStringGetMaximumSizeForEncoding(length, encoding);
-            CFIndex used = 0;
-            CFStringGetBytes(s.get(), CFRangeMake(0, length), encoding, '?', false, nullptr, 0, &used);
-            EXPECT_LE(used, maximum);
+            for (bool external : {false, true}) {
+                CFIndex used = 0;
+                CFStringGetBytes(s.get(), CFRangeMake(0, length), encoding, '?', external, nullptr, 0, &used);
+                EXPECT_LE(used, maximum) << "external " << external;
+            }
         }
         // What the object layer does: a buffer of the maximum UTF-8 size plus one.
         std::vector<char> buffer(static_cast<size_t>(CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8)) + 1);
@@ -155,6 +159,9 @@ TEST_F(StringTest, MaximumSizeIsAnUpperBound) {
         EXPECT_EQ(std::string(buffer.data()), text);
     }
     EXPECT_EQ(CFStringGetMaximumSizeForEncoding(0, kCFStringEncodingUTF8), 0);
+    EXPECT_EQ(CFStringGetMaximumSizeForEncoding(5, kCFStringEncodingISOLatin1), 5);
+    EXPECT_EQ(CFStringGetMaximumSizeForEncoding(5, kCFStringEncodingMacRoman), 5);
+    EXPECT_EQ(CFStringGetMaximumSizeForEncoding(5, kCFStringEncodingUTF16BE), 10);
     EXPECT_EQ(CFStringGetMaximumSizeForEncoding(-1, kCFStringEncodingUTF8), kCFNotFound);
     EXPECT_EQ(CFStringGetMaximumSizeForEncoding(LONG_MAX / 2, kCFStringEncodingUTF8), kCFNotFound);
     EXPECT_EQ(CFStringGetMaximumSizeForEncoding(10, 0x7777), kCFNotFound);

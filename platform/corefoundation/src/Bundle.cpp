@@ -15,8 +15,8 @@ namespace {
 
 using tv::loader::Library;
 
-constinit __CFString gCoreFoundationID = tv::staticString(u"com.apple.CoreFoundation");
-constinit __CFString gCarbonID = tv::staticString(u"com.apple.Carbon");
+constinit __CFString gCoreFoundationID = TV_STATIC_STRING("com.apple.CoreFoundation");
+constinit __CFString gCarbonID = TV_STATIC_STRING("com.apple.Carbon");
 
 constinit __CFBundle gMainBundle{tv::residentHeader(tv::kBundleTypeID), Library::MainProgram, nullptr};
 constinit __CFBundle gCoreFoundationBundle{tv::residentHeader(tv::kBundleTypeID), Library::CoreFoundation,

@@ -31,7 +31,7 @@ CFHashCode hashValue(const void* value) {
 }  // namespace
 
 #define TV_CONSTANT_STRING(symbol, text)                                      \
-    static constinit __CFString symbol##Object = tv::staticString(u"" text); \
+    static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
     extern "C" const CFStringRef symbol = &symbol##Object
 
 extern "C" {

@@ -476,8 +476,13 @@ CFIndex maximumSize(CFIndex length, CFStringEncoding encoding) noexcept {
     if (length < 0 || perUnit <= 0) return kCFNotFound;
     constexpr CFIndex kMax = std::numeric_limits<CFIndex>::max();
     if (perUnit == 1 || familyOf(encoding) != Family::Converter) {
-        if (length > kMax / perUnit) return kCFNotFound;
-        return length * perUnit;
+        // Unicode without a byte order may start with a byte-order mark.
+        const Family family = familyOf(encoding);
+        const bool mayHaveMark = (family == Family::UTF8 || family == Family::UTF16 || family == Family::UTF32) &&
+                                 orderOf(encoding) == Order::Host;
+        const CFIndex units = length + (length > 0 && mayHaveMark ? 1 : 0);
+        if (units > kMax / perUnit) return kCFNotFound;
+        return units * perUnit;
     }
     // Multi-byte converters may add bytes that switch or end a state.
     if (length > kMax / perUnit - 10) return kCFNotFound;
@@ -502,9 +507,20 @@ std::optional<EncodeResult> encode(CFStringEncoding encoding, std::u16string_vie
     Order order = orderOf(encoding);
     if (order == Order::Host) order = kHostOrder;
     const size_t width = unitWidth(encoding);
-    if (externalRepresentation && width > 1 && orderOf(encoding) == Order::Host) {
+    // Unmarked UTF-16/UTF-32 starts with a byte-order mark when external, and
+    // also when the text itself begins with U+FEFF or U+FFFE, which would
+    // otherwise be read back as a mark.
+    const bool textStartsWithMark = !text.empty() && text.front() == 0xFEFF;
+    const bool looksLikeMark = textStartsWithMark || (!text.empty() && text.front() == 0xFFFE);
+    if ((externalRepresentation || looksLikeMark) && width > 1 && orderOf(encoding) == Order::Host) {
         if (limit >= 0 && static_cast<size_t>(limit) < width) return r;
         appendUnit(r.bytes, 0xFEFF, width, order);
+    }
+    // An external UTF-8 representation is read with a leading mark dropped,
+    // so a text that begins with U+FEFF gets a mark in front.
+    if (family == Family::UTF8 && externalRepresentation && textStartsWithMark) {
+        if (limit >= 0 && limit < 3) return r;
+        r.bytes = "\xEF\xBB\xBF";
     }
     bool lossy = false;
     std::string piece;

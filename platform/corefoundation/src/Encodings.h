@@ -39,15 +39,18 @@ std::optional<std::u16string> decode(CFStringEncoding encoding, const uint8_t* b
                                      bool externalRepresentation);
 
 // An upper bound of the bytes `length` UTF-16 code units need in the
-// encoding, or kCFNotFound when unknown or too large.
+// encoding (byte-order mark included), or kCFNotFound when unknown or too
+// large.
 CFIndex maximumSize(CFIndex length, CFStringEncoding encoding) noexcept;
 
 // Converts text code point by code point. A code point that the encoding
-// cannot represent (or an unpaired surrogate, outside UTF-16) is replaced
+// cannot represent (or an unpaired surrogate) is replaced
 // by `lossByte`, or ends the conversion when lossByte is 0. With a `limit`
 // (>= 0), stops before the first code point whose bytes would not fit.
-// An external representation of UTF-16 or UTF-32 starts with a byte-order
-// mark.
+// Unmarked UTF-16 or UTF-32 starts with a byte-order mark in an external
+// representation and whenever the text begins with U+FEFF or U+FFFE; an
+// external UTF-8 representation of a text that begins with U+FEFF starts
+// with a mark too. Either way, reading the bytes back gives the same text.
 struct EncodeResult {
     std::string bytes;
     size_t unitsConverted = 0;  // UTF-16 code units of the text consumed

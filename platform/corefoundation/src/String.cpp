@@ -183,10 +183,19 @@ namespace tv {
 
 const TypeClass kStringClass = {"CFString", deleteObject<__CFString>, equalStrings, hashString, describeString};
 
-CFStringRef createString(std::u16string&& text) {
+void setOwnedText(__CFString* string, std::u16string_view text) {
+    auto storage = std::make_unique<char16_t[]>(text.size() + 1);
+    std::copy(text.begin(), text.end(), storage.get());
+    string->text = std::u16string_view(storage.get(), text.size());
+    string->owned = std::move(storage);
+}
+
+CFStringRef createString(std::u16string_view text) {
+    auto storage = std::make_unique<char16_t[]>(text.size() + 1);
+    std::copy(text.begin(), text.end(), storage.get());
     __CFString* s = newObject<__CFString>(kStringTypeID);
-    s->storage = std::move(text);
-    s->text = s->storage;
+    s->text = std::u16string_view(storage.get(), text.size());
+    s->owned = std::move(storage);
     return s;
 }
 
@@ -224,8 +233,7 @@ CFStringRef constantString(const char* cStr) noexcept {
         if (auto it = table.strings.find(key); it != table.strings.end()) return it->second;
         auto text = tv::utf16(key);
         auto* s = new __CFString{tv::constantHeader(tv::kStringTypeID), {}, {}};
-        s->storage = text ? std::move(*text) : std::u16string(key.begin(), key.end());
-        s->text = s->storage;
+        setOwnedText(s, text ? *text : std::u16string(key.begin(), key.end()));
         table.strings.emplace(key, s);
         return s;
     });
@@ -250,7 +258,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CF
     if (!cStr || !tv::allocatorCanAllocate(alloc)) return nullptr;
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
         auto text = tv::encodings::decode(encoding, reinterpret_cast<const uint8_t*>(cStr), std::strlen(cStr), false);
-        return text ? tv::createString(std::move(*text)) : nullptr;
+        return text ? tv::createString(*text) : nullptr;
     });
 }
 
@@ -262,7 +270,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CF
         static const UInt8 kNoBytes = 0;
         auto text = tv::encodings::decode(encoding, bytes ? bytes : &kNoBytes, static_cast<size_t>(numBytes),
                                           isExternalRepresentation);
-        return text ? tv::createString(std::move(*text)) : nullptr;
+        return text ? tv::createString(*text) : nullptr;
     });
 }
 
@@ -272,7 +280,7 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* ch
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
         std::u16string text(static_cast<size_t>(numChars), u'\0');
         if (numChars > 0) std::memcpy(text.data(), chars, static_cast<size_t>(numChars) * sizeof(UniChar));
-        return tv::createString(std::move(text));
+        return tv::createString(text);
     });
 }
 

@@ -4,29 +4,33 @@
 
 #include "Runtime.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 struct __CFString {
     tv::CFRuntimeBase base;
-    std::u16string_view text;  // what the string holds; refers to storage or to static text
-    std::u16string storage;
+    std::u16string_view text;           // what the string holds: owned or static text
+    std::unique_ptr<char16_t[]> owned;  // the text's storage unless static
 };
 
-namespace tv {
+// The initializer of a statically defined constant string over a literal:
+//   constinit __CFString name = TV_STATIC_STRING("text");
+#define TV_STATIC_STRING(literal) \
+    { tv::constantHeader(tv::kStringTypeID), std::u16string_view(u"" literal), nullptr }
 
-// A constant string over static text, for statically defined constants.
-constexpr __CFString staticString(std::u16string_view text) {
-    return __CFString{constantHeader(kStringTypeID), text, {}};
-}
+namespace tv {
 
 // The constant string of UTF-8 text (Latin-1 when not valid UTF-8), made
 // once per text and kept for the whole run; nullptr only when out of memory.
 CFStringRef constantString(const char* cStr) noexcept;
 
 // A new string owned by the caller. Throws std::bad_alloc.
-CFStringRef createString(std::u16string&& text);
+CFStringRef createString(std::u16string_view text);
+
+// Gives a string made with new its own copy of the text.
+void setOwnedText(__CFString* string, std::u16string_view text);
 
 // The string's text when cf is a string, else nullopt.
 std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function) noexcept;
