@@ -106,7 +106,10 @@ private slots:
     void cancelDuringTransfer_data();
     void cancelDuringTransfer();
     void cancelSurvivesRedirect();
-    void serverClosesMidBody();
+    void transportError_data();
+    void transportError();
+    void unusableDownloadAddress_data();
+    void unusableDownloadAddress();
     void targetCannotBeCreated_data();
     void targetCannotBeCreated();
     void failedWriteWhileStreaming();
@@ -274,6 +277,7 @@ void UpdateCheckTest::failingStatus_data()
     QTest::newRow("403") << 403 << "     Server reports 403: Forbidden. Unable to download" << true;
     QTest::newRow("404") << 404 << "     Server reports 404: File Not found. Unable to download." << true;
     QTest::newRow("500") << 500 << "     Unexpected HTTP Response: 500. Cannot continue." << false;
+    QTest::newRow("401") << 401 << "     Unexpected HTTP Response: 401. Cannot continue." << false;
     QTest::newRow("206") << 206 << "     Unexpected HTTP Response: 206. Cannot continue." << false;
 }
 
@@ -778,25 +782,72 @@ void UpdateCheckTest::cancelSurvivesRedirect()
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
-void UpdateCheckTest::serverClosesMidBody()
+void UpdateCheckTest::transportError_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("tail");
+    const QStringList lost{"Error 102 ocurred during transfer", "     Error Returned Was: 102, Connection Lost"};
+    QTest::newRow("closed before Content-Length is reached") << "short" << lost;
+    QTest::newRow("closed inside a chunked body") << "chunked" << lost;
+    QTest::newRow("connection refused") << "refused" << lost;
+    QTest::newRow("redirect to a file address")
+        << "file" << QStringList{"Error 400 ocurred during transfer", "     Error Returned Was: 400, Bad Request"};
+}
+
+void UpdateCheckTest::transportError()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, tail);
+
     TestHttpServer::Response r;
     r.parts = {QByteArray(100, 'x')};
-    r.contentLength = 1000;
     r.closeEarly = true;
+    if (kind == QLatin1String("short")) {
+        r.contentLength = 1000;
+    } else if (kind == QLatin1String("chunked")) {
+        r.chunked = true;
+    } else if (kind == QLatin1String("refused")) {
+        // A port that was just free.
+        TestHttpServer closed;
+        QVERIFY(closed.listen());
+        AppEnvironment::setDownloadsUrl(closed.url("/dl/"));
+    } else {
+        r = TestHttpServer::redirect(302, "file:///etc/passwd");
+    }
     mServer->setResponse(kDescriptionPath, r);
 
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
 
-    QCOMPARE(w->logRows().mid(w->Log()->count() - 2),
-             (QStringList{"Error 102 ocurred during transfer", "     Error Returned Was: 102, Connection Lost"}));
+    QCOMPARE(w->logRows().mid(w->Log()->count() - 2), tail);
     QCOMPARE(w->Status()->text(), QStringLiteral("An error ocurred while updating."));
     QCOMPARE(w->ProgressBar1()->value(), 100);
     QCOMPARE(w->startTry()->text(), QStringLiteral("Retry"));
     QVERIFY(w->startTry()->isEnabled());
     QVERIFY(mPresenter->messages.isEmpty());
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
+}
+
+void UpdateCheckTest::unusableDownloadAddress_data()
+{
+    QTest::addColumn<QString>("urlLine");
+    QTest::newRow("no URL") << "";
+    QTest::newRow("not http") << "URL=ftp://127.0.0.1/T.zip\n";
+    QTest::newRow("local file") << "URL=file:///etc/passwd\n";
+}
+
+void UpdateCheckTest::unusableDownloadAddress()
+{
+    QFETCH(QString, urlLine);
+    serveDescription(("NAME=Trevalune\nVERSION=" + runningVersion(1) + "\n" + urlLine).toUtf8());
+
+    class updateWin* w = startCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(mPresenter->messages.size(), 2, 20000);
+    QCOMPARE(mPresenter->messageTexts().last(), QStringLiteral("Error."));
+    QCOMPARE(w->lastLogRow(), kCommenced);
+    QCOMPARE(w->Status()->text(), QStringLiteral("Downloading latest version..."));
+    QCOMPARE(mServer->requests.size(), 1);
+    QVERIFY(QDir(mSaveFolder->path()).isEmpty());
 }
 
 void UpdateCheckTest::targetCannotBeCreated_data()
