@@ -70,7 +70,8 @@ class FirstLaunchWindow* FirstLaunchWindow()
 {
     if (class FirstLaunchWindow* open = FirstLaunchWindow::Existing())
         return open;
-    return new class FirstLaunchWindow();
+    // Owned by the main window, so the note stays above it.
+    return new class FirstLaunchWindow(MainWindow());
 }
 
 QPushButton* FirstLaunchWindow::btnClose() const { return findChild<QPushButton*>(QStringLiteral("btnClose")); }

@@ -10,6 +10,7 @@
 #include "shell/Database.h"
 #include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
+#include "shell/MenuBar1.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
 #include "workspace/MainWindow.h"
@@ -20,6 +21,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -256,6 +259,8 @@ private slots:
             QCOMPARE(list->visualItemRect(list->item(row)).height(), MainWindow::kRowHeight);
         }
         QCOMPARE(SelectedRows(list), QList<int>{});
+        // The two-line rows draw whatever the cells hold.
+        QVERIFY(!window->grab().isNull());
     }
 
     void compareRatings_data()
@@ -518,7 +523,7 @@ private slots:
         QCOMPARE(TextColour(window->lblCon()), QRgb(0xB10202));
         QVERIFY(window->lblPro()->font().bold());
         QCOMPARE(window->windowTitle(), QStringLiteral("Halvorn Trevalune"));
-        QVERIFY(window->menuBar() != nullptr);
+        QCOMPARE(window->menuBar(), static_cast<QMenuBar*>(MenuBar1()));
 
         // Focus stops: ProList, pmDecisions, ConList, btnEdit.
         window->activateWindow();
@@ -639,6 +644,27 @@ private slots:
         QCOMPARE(QRect(window->x(), window->y(), window->ContentWidth(), window->ContentHeight()), expected);
     }
 
+    void openingAMenuRecomputes()
+    {
+        AddDecision(QStringLiteral("D"), QStringLiteral("a\nb"), QStringLiteral("1\n2"));
+        class MainWindow* window = Open();
+        {
+            // A selection made without the list telling anyone.
+            const QSignalBlocker blocker(window->ProList());
+            window->ProList()->item(1)->setSelected(true);
+        }
+        window->lblResult()->setText(QStringLiteral("stale"));
+        QVERIFY(!window->miDelPro()->isEnabled());
+
+        QMenu* fileMenu = MenuBar1()->Menu(QStringLiteral("FileMenu"));
+        QVERIFY(fileMenu);
+        emit fileMenu->aboutToShow();
+
+        QVERIFY(window->miDelPro()->isEnabled());
+        QVERIFY(window->btnPro()->RemoveEnabled());
+        QCOMPARE(window->lblResult()->text(), QStringLiteral("In favour of \"D\" by a margin of 100%"));
+    }
+
     void titleDoesNotStack()
     {
         class MainWindow* window = Open();
@@ -708,7 +734,7 @@ private slots:
         QCOMPARE(window->pmDecisions()->currentIndex(), 0);
         mPresenter->buttonAnswers.enqueue(answer);
 
-        window->btnDecision_Remove();
+        emit window->btnDecision()->Remove();
 
         if (asked) {
             QCOMPARE(mPresenter->messages.size(), 1);
