@@ -384,27 +384,27 @@ std::optional<EncodeResult> encodeWithConverter(const Encoding& e, std::u16strin
         const CodePoint cp = codePointAt(text, i);
         Converter next = cloneConverter(c.get());
         if (!next) return std::nullopt;
-        std::string piece;
-        bool ok = !cp.unpaired && feed(next.get(), text.data() + i, cp.units, false, piece);
+        std::string chunk;
+        bool ok = !cp.unpaired && feed(next.get(), text.data() + i, cp.units, false, chunk);
         if (!ok) {
             if (lossByte == 0) break;
             next = cloneConverter(c.get());
             if (!next) return std::nullopt;
-            piece.clear();
+            chunk.clear();
             const char16_t substitute = lossByte;
-            if (!feed(next.get(), &substitute, 1, false, piece)) {
+            if (!feed(next.get(), &substitute, 1, false, chunk)) {
                 next = cloneConverter(c.get());
                 if (!next) return std::nullopt;
-                piece.assign(1, static_cast<char>(lossByte));
+                chunk.assign(1, static_cast<char>(lossByte));
             }
             lossy = true;
         }
         if (limit >= 0) {
             std::string ending;
             if (Converter end = cloneConverter(next.get())) feed(end.get(), nullptr, 0, true, ending);
-            if (r.bytes.size() + piece.size() + ending.size() > static_cast<size_t>(limit)) break;
+            if (r.bytes.size() + chunk.size() + ending.size() > static_cast<size_t>(limit)) break;
         }
-        r.bytes += piece;
+        r.bytes += chunk;
         c = std::move(next);
         i += cp.units;
         r.unitsConverted = i;
@@ -523,18 +523,18 @@ std::optional<EncodeResult> encode(CFStringEncoding encoding, std::u16string_vie
         r.bytes = "\xEF\xBB\xBF";
     }
     bool lossy = false;
-    std::string piece;
+    std::string chunk;
     for (size_t i = 0; i < text.size();) {
         const CodePoint cp = codePointAt(text, i);
-        piece.clear();
-        if (!encodeDirect(family, order, cp, piece)) {
+        chunk.clear();
+        if (!encodeDirect(family, order, cp, chunk)) {
             if (lossByte == 0) break;
-            piece.clear();
-            appendUnit(piece, lossByte, width, order);
+            chunk.clear();
+            appendUnit(chunk, lossByte, width, order);
             lossy = true;
         }
-        if (limit >= 0 && r.bytes.size() + piece.size() > static_cast<size_t>(limit)) break;
-        r.bytes += piece;
+        if (limit >= 0 && r.bytes.size() + chunk.size() > static_cast<size_t>(limit)) break;
+        r.bytes += chunk;
         i += cp.units;
         r.unitsConverted = i;
     }

@@ -100,7 +100,11 @@ CF_EXPORT void* CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOp
 CF_EXPORT void* CFAllocatorReallocate(CFAllocatorRef allocator, void* ptr, CFIndex newsize, CFOptionFlags hint);
 CF_EXPORT void CFAllocatorDeallocate(CFAllocatorRef allocator, void* ptr);
 
-/* Functions every object answers. */
+/* Functions every object answers. NULL is harmless: CFRetain and CFRelease
+ * do nothing with it, the others answer 0, false or NULL. A constant
+ * (kCFBooleanTrue, CFSTR strings, ...) is never freed and answers a very
+ * large retain count that retaining and releasing do not change. A pointer
+ * that is not an object ends the process with a message. */
 CF_EXPORT CFTypeID CFGetTypeID(CFTypeRef cf);
 CF_EXPORT CFStringRef CFCopyTypeIDDescription(CFTypeID type_id);
 CF_EXPORT CFTypeRef CFRetain(CFTypeRef cf);
