@@ -552,8 +552,6 @@ void MainWindow::changeEvent(QEvent* event)
         Event_Activate();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
-
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (!Event_KeyDown(event))
