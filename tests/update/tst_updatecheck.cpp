@@ -114,6 +114,7 @@ private slots:
     void targetCannotBeCreated();
     void failedWriteWhileStreaming();
     void closingWindowAbandonsCheck();
+    void closingWindowDuringBox();
     void newCheckAbandonsOldOne();
 
 private:
@@ -853,16 +854,26 @@ void UpdateCheckTest::unusableDownloadAddress()
 void UpdateCheckTest::targetCannotBeCreated_data()
 {
     QTest::addColumn<bool>("duringDownload");
-    QTest::newRow("description") << false;
-    QTest::newRow("new version") << true;
+    QTest::addColumn<bool>("link");
+    QTest::newRow("folder in the description's place") << false << false;
+    QTest::newRow("folder in the new version's place") << true << false;
+    QTest::newRow("link in the description's place") << false << true;
+    QTest::newRow("link in the new version's place") << true << true;
 }
 
 void UpdateCheckTest::targetCannotBeCreated()
 {
     QFETCH(bool, duringDownload);
+    QFETCH(bool, link);
     descriptionFor("bytes", "/files/T.zip");
-    // A folder in the file's place.
-    QVERIFY(QDir(UpdateFiles::privateFolder()).mkdir(duringDownload ? "T.zip" : "myapp.upd"));
+    const QString obstacle = tempPath(duringDownload ? "T.zip" : "myapp.upd");
+    const QString victim = mSaveFolder->filePath("victim");
+    if (link) {
+        writeFile(victim, "untouched");
+        QVERIFY(QFile::link(victim, obstacle));
+    } else {
+        QVERIFY(QDir().mkdir(obstacle));
+    }
 
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
@@ -877,6 +888,8 @@ void UpdateCheckTest::targetCannotBeCreated()
     QCOMPARE(w->ProgressBar1()->value(), 100);
     QVERIFY(w->startTry()->isEnabled());
     QCOMPARE(mServer->requests.size(), duringDownload ? 1 : 0);
+    if (link)
+        QCOMPARE(readFile(victim), QByteArray("untouched"));
 }
 
 void UpdateCheckTest::failedWriteWhileStreaming()
@@ -934,6 +947,23 @@ void UpdateCheckTest::closingWindowAbandonsCheck()
     QCoreApplication::processEvents();
     QCOMPARE(openWindow(), nullptr);
     QVERIFY(mPresenter->messages.isEmpty());
+}
+
+void UpdateCheckTest::closingWindowDuringBox()
+{
+    descriptionFor("bytes", "/files/T.zip");
+    mPresenter->onMessage = [](const RecordingPresenter::Shown&) {
+        if (class updateWin* w = openWindow())
+            w->close();
+    };
+    mPresenter->buttonAnswers.enqueue(0);  // OK to the download, after the window has gone
+
+    class updateWin* w = startCheck();
+    QPointer<class updateWin> guard(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    QCOMPARE(mPresenter->messages.size(), 1);
+    QCOMPARE(mServer->requests.size(), 1);
+    QCOMPARE(openWindow(), nullptr);
 }
 
 void UpdateCheckTest::newCheckAbandonsOldOne()
