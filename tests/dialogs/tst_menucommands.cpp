@@ -372,11 +372,13 @@ private slots:
     {
         SupPrefs::SetPref(QStringLiteral("W"), QStringLiteral("unsaved"));
         QPointer<class MainWindow> window = Window();
+        const int width = window->ContentWidth();
         QVERIFY(window->_FileQuit_Action());
         QVERIFY(App()->QuitRequested());
         QVERIFY(window.isNull() || !window->isVisible());
-        // The close handling saved the settings.
-        QVERIFY(SupPrefs::GetPref(QStringLiteral("W")) != QLatin1String("unsaved"));
+        QVERIFY(!MainWindow::Existing());
+        // The close handling saved this window's settings.
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("W")), QString::number(width));
         App()->ClearQuitRequest();
     }
 };
