@@ -13,12 +13,12 @@ QString cols(QString text)
 }
 
 // Reasons written as "text=rating;text=rating".
-QVector<Reason> reasons(const QString& spec)
+QVector<Reason> reasons(const QString& written)
 {
     QVector<Reason> list;
-    if (spec.isEmpty())
+    if (written.isEmpty())
         return list;
-    for (const QString& item : spec.split(QLatin1Char(';'))) {
+    for (const QString& item : written.split(QLatin1Char(';'))) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
         list.append({item.left(eq), item.mid(eq + 1)});
     }
