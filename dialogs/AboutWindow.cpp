@@ -1,7 +1,7 @@
 #include "dialogs/AboutWindow.h"
 
 #include "MakerInfo.h"
-#include "dialogs/IconLabel.h"
+#include "dialogs/PictureCanvas.h"
 #include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
@@ -98,7 +98,7 @@ void AboutWindow::_CreateControls0()
     link("stEmail", QRect(20, 93, 191, 20), QStringLiteral("Open default email application to compose an email"));
     link("stURL", QRect(20, 117, 271, 20), QStringLiteral("Open default web browser and go to applications' website"));
 
-    auto* canvas = NewCanvas(this);
+    auto* canvas = new PictureCanvas(this);
     canvas->setObjectName(QStringLiteral("Canvas1"));
     canvas->setGeometry(276, 14, 48, 48);
 
@@ -119,14 +119,14 @@ QLabel* AboutWindow::stVersion() const { return findChild<QLabel*>(QStringLitera
 QLabel* AboutWindow::stCopyright() const { return findChild<QLabel*>(QStringLiteral("stCopyright")); }
 QLabel* AboutWindow::stEmail() const { return findChild<QLabel*>(QStringLiteral("stEmail")); }
 QLabel* AboutWindow::stURL() const { return findChild<QLabel*>(QStringLiteral("stURL")); }
-QLabel* AboutWindow::Canvas1() const { return findChild<QLabel*>(QStringLiteral("Canvas1")); }
+PictureCanvas* AboutWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
 QPushButton* AboutWindow::btnOk() const { return findChild<QPushButton*>(QStringLiteral("btnOk")); }
 QLabel* AboutWindow::stReg() const { return findChild<QLabel*>(QStringLiteral("stReg")); }
 QLabel* AboutWindow::stIcons() const { return findChild<QLabel*>(QStringLiteral("stIcons")); }
 
 void AboutWindow::Event_Open()
 {
-    SetBackdrop(Canvas1(), App48());
+    Canvas1()->SetBackdrop(App48());
     stCopyright()->setText(QString::fromUtf8(MakerInfo::kCopyright));
     stProgramName()->setText(QStringLiteral("Trevalune"));
     stVersion()->setText(QStringLiteral("Version ") + Globals::GetVersionStr());

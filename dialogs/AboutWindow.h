@@ -5,6 +5,7 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class PictureCanvas;
 
 // The About box: the application's icon, name and version, the maker's
 // copyright line, support e-mail and web links, tagline and icon credit.
@@ -21,7 +22,7 @@ public:
     QLabel* stCopyright() const;
     QLabel* stEmail() const;
     QLabel* stURL() const;
-    QLabel* Canvas1() const;
+    PictureCanvas* Canvas1() const;
     QPushButton* btnOk() const;
     QLabel* stReg() const;
     QLabel* stIcons() const;

@@ -8,8 +8,8 @@ class QPaintEvent;
 
 // A canvas showing one picture as its backdrop at its top left corner, with
 // a transparent background elsewhere. It never takes the keyboard focus and
-// reports the pointer entering it. The editors' icons and rating stars are
-// canvases.
+// reports the pointer entering it. The dialogs' icons and the editors' rating
+// stars are canvases.
 class PictureCanvas : public QWidget {
     Q_OBJECT
 public:

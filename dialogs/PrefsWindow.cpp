@@ -1,7 +1,7 @@
 #include "dialogs/PrefsWindow.h"
 
 #include "dialogs/DatabaseBackup.h"
-#include "dialogs/IconLabel.h"
+#include "dialogs/PictureCanvas.h"
 #include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
@@ -78,7 +78,7 @@ void PrefsWindow::_CreateControls0()
     QPushButton* cancel = pushButton("btnCancel", QStringLiteral("Cancel"), QRect(274, 103, 80, 20));
     QPushButton* ok = pushButton("btnOK", QStringLiteral("OK"), QRect(182, 103, 80, 20));
 
-    auto* canvas = NewCanvas(this);
+    auto* canvas = new PictureCanvas(this);
     canvas->setObjectName(QStringLiteral("Canvas1"));
     canvas->setGeometry(322, 14, 32, 32);
 
@@ -103,7 +103,7 @@ void PrefsWindow::_CreateControls0()
 
 QPushButton* PrefsWindow::btnCancel() const { return findChild<QPushButton*>(QStringLiteral("btnCancel")); }
 QPushButton* PrefsWindow::btnOK() const { return findChild<QPushButton*>(QStringLiteral("btnOK")); }
-QLabel* PrefsWindow::Canvas1() const { return findChild<QLabel*>(QStringLiteral("Canvas1")); }
+PictureCanvas* PrefsWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
 QCheckBox* PrefsWindow::cbConfirm() const { return findChild<QCheckBox*>(QStringLiteral("cbConfirm")); }
 QCheckBox* PrefsWindow::cbRatingSound() const { return findChild<QCheckBox*>(QStringLiteral("cbRatingSound")); }
 QPushButton* PrefsWindow::BevelButton1() const { return findChild<QPushButton*>(QStringLiteral("BevelButton1")); }
@@ -111,7 +111,7 @@ QPushButton* PrefsWindow::BevelButton2() const { return findChild<QPushButton*>(
 
 void PrefsWindow::Event_Open()
 {
-    SetBackdrop(Canvas1(), prefs32());
+    Canvas1()->SetBackdrop(prefs32());
     cbConfirm()->setChecked(SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == kTrue);
     // The sound is on unless it was turned off, as the main window reads it;
     // a missing value must not turn it off at the next "OK".

@@ -4,9 +4,9 @@
 #include <QString>
 
 class QCheckBox;
-class QLabel;
 class QKeyEvent;
 class QPushButton;
+class PictureCanvas;
 
 // The preferences dialog: whether deletions are confirmed and whether the
 // rating stars play a sound, and the database backup and restore buttons.
@@ -24,7 +24,7 @@ public:
 
     QPushButton* btnCancel() const;
     QPushButton* btnOK() const;
-    QLabel* Canvas1() const;
+    PictureCanvas* Canvas1() const;
     QCheckBox* cbConfirm() const;
     QCheckBox* cbRatingSound() const;
     QPushButton* BevelButton1() const;

@@ -2,8 +2,10 @@
 
 #include "MakerInfo.h"
 #include "dialogs/AboutWindow.h"
+#include "dialogs/PictureCanvas.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
+#include "shell/AppResources.h"
 #include "shell/Globals.h"
 
 #include <QLabel>
@@ -43,6 +45,8 @@ private slots:
         QCOMPARE(box->stURL()->text(), AppEnvironment::websiteUrl());
         QCOMPARE(box->stReg()->text(), QString::fromUtf8(MakerInfo::kTagline));
         QCOMPARE(box->stIcons()->text(), QString::fromUtf8(MakerInfo::kIconCredit));
+        QCOMPARE(box->Canvas1()->Backdrop().cacheKey(), App48()->cacheKey());
+        QCOMPARE(box->Canvas1()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(box->stEmail()->toolTip(), QStringLiteral("Open default email application to compose an email"));
         QCOMPARE(box->stURL()->toolTip(), QStringLiteral("Open default web browser and go to applications' website"));
         for (QLabel* link : {box->stEmail(), box->stURL()}) {

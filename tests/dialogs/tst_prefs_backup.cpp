@@ -2,9 +2,11 @@
 #include "support/RecordingPresenter.h"
 
 #include "dialogs/DatabaseBackup.h"
+#include "dialogs/PictureCanvas.h"
 #include "dialogs/PrefsWindow.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
+#include "shell/AppResources.h"
 #include "shell/Database.h"
 #include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
@@ -146,6 +148,7 @@ private slots:
         class PrefsWindow* window = OpenPrefs();
         QCOMPARE(window->cbConfirm()->isChecked(), confirmChecked);
         QCOMPARE(window->cbRatingSound()->isChecked(), soundChecked);
+        QCOMPARE(window->Canvas1()->Backdrop().cacheKey(), prefs32()->cacheKey());
     }
 
     void okStoresBothOptions_data()
