@@ -18,16 +18,16 @@
 
 namespace {
 
-QPointer<class DecisionWindow> sOpenDecisionWindow;
+// The open editor: always a DecisionWindow.
+QPointer<QDialog> sOpenDecisionWindow;
 
 const QString kNoTitle = QStringLiteral("You need to supply a decision.");
 const QString kDuplicate = QStringLiteral("A decision of that name already exists, please choose another.");
 
 }  // namespace
 
-DecisionWindow::DecisionWindow(QWidget* parent) : QDialog(parent)
+DecisionWindow::DecisionWindow(QWidget* parent) : EditorDialog(sOpenDecisionWindow, parent)
 {
-    sOpenDecisionWindow = this;
     Layout();
     CreateControls();
     Event_Open();
@@ -37,41 +37,22 @@ DecisionWindow::~DecisionWindow() = default;
 
 void DecisionWindow::Layout()
 {
-    setObjectName(QStringLiteral("DecisionWindow"));
-    setWindowTitle(QStringLiteral("Decision"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(427, 391);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
+    SetUpWindow(QStringLiteral("DecisionWindow"), QStringLiteral("Decision"), QSize(427, 391));
 }
 
 void DecisionWindow::CreateControls() { _CreateControls0(); }
 
 void DecisionWindow::_CreateControls0()
 {
-    auto* title = new QLineEdit(this);
-    title->setObjectName(QStringLiteral("edDecision"));
-    title->setGeometry(20, 40, 323, 22);
-    title->installEventFilter(this);
+    QLineEdit* title = AddField(QStringLiteral("edDecision"), QRect(20, 40, 323, 22), &DecisionWindow::edDecision_KeyDown);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(327, 351, 80, 20);
-    cancel->setAutoDefault(false);
-    cancel->setDefault(false);
+    QPushButton* cancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 351, 80, 20));
     connect(cancel, &QPushButton::clicked, this, &DecisionWindow::btnCancel_Action);
 
-    auto* ok = new QPushButton(QStringLiteral("Save"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setGeometry(235, 351, 80, 20);
-    ok->setAutoDefault(false);
-    ok->setDefault(false);
+    QPushButton* ok = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 351, 80, 20));
     connect(ok, &QPushButton::clicked, this, &DecisionWindow::btnOK_Action);
 
-    auto* canvas = new PictureCanvas(this);
-    canvas->setObjectName(QStringLiteral("Canvas1"));
-    canvas->setGeometry(359, 14, 48, 48);
+    AddIcon();
 
     auto* notesLabel = new QLabel(QStringLiteral("Notes (optional)"), this);
     notesLabel->setObjectName(QStringLiteral("Label3"));
@@ -85,13 +66,7 @@ void DecisionWindow::_CreateControls0()
     notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    auto* heading = new QLabel(QStringLiteral("Title"), this);
-    heading->setObjectName(QStringLiteral("lblTitle"));
-    heading->setGeometry(20, 14, 323, 20);
-    QFont headingFont = heading->font();
-    headingFont.setPointSize(14);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    AddHeading();
 
     setTabOrder(title, notes);
     setTabOrder(notes, ok);
@@ -106,11 +81,6 @@ QLabel* DecisionWindow::Label3() const { return findChild<QLabel*>(QStringLitera
 QPlainTextEdit* DecisionWindow::edNotes() const { return findChild<QPlainTextEdit*>(QStringLiteral("edNotes")); }
 QLabel* DecisionWindow::lblTitle() const { return findChild<QLabel*>(QStringLiteral("lblTitle")); }
 
-QString DecisionWindow::RowMissingMessage()
-{
-    return QStringLiteral("The decision could not be found in the database.");
-}
-
 void DecisionWindow::Event_Open()
 {
     Canvas1()->SetBackdrop(Bulb48());
@@ -118,47 +88,7 @@ void DecisionWindow::Event_Open()
                                                  : QStringLiteral("Edit decision"));
 }
 
-bool DecisionWindow::Event_KeyDown(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    return false;
-}
-
-bool DecisionWindow::edDecision_KeyDown(QLineEdit*, QKeyEvent* event)
-{
-    // Return only: the keypad's Enter is left to the field.
-    if (event->key() == Qt::Key_Return) {
-        btnOK()->click();
-        return true;
-    }
-    return false;
-}
-
-void DecisionWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (Event_KeyDown(event))
-        event->accept();
-    else
-        QDialog::keyPressEvent(event);
-}
-
-bool DecisionWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched == edDecision())
-        return edDecision_KeyDown(edDecision(), static_cast<QKeyEvent*>(event));
-    return QDialog::eventFilter(watched, event);
-}
-
-void DecisionWindow::done(int result)
-{
-    // A closed editor is over: the accessor builds a fresh one from now on.
-    if (sOpenDecisionWindow == this)
-        sOpenDecisionWindow = nullptr;
-    QDialog::done(result);
-}
+bool DecisionWindow::edDecision_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(btnOK(), event); }
 
 void DecisionWindow::btnCancel_Action() { reject(); }
 
@@ -235,34 +165,10 @@ bool DecisionWindow::Save(const QString& title, const QString& notes)
         return true;
     }
 
-    std::unique_ptr<DatabaseCursor> cursor =
-        db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {Globals::EditRecNo});
-    if (db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!cursor || cursor->AtEnd()) {
-        // Closing now would drop the user's edit without a word.
-        Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
-        return false;
-    }
-    cursor->Edit();
-    if (db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    cursor->SetText(QStringLiteral("Decision"), title);
-    cursor->SetText(QStringLiteral("Notes"), notes);
-    if (!cursor->Update() || db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!db->Commit()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    cursor->Close();
-    return true;
+    return UpdateEditedDecision(*db, [&](DatabaseCursor& cursor) {
+        cursor.SetText(QStringLiteral("Decision"), title);
+        cursor.SetText(QStringLiteral("Notes"), notes);
+    });
 }
 
 void DecisionWindow::RefreshMainWindow(const QString& title)
@@ -283,5 +189,5 @@ class DecisionWindow* DecisionWindow()
 {
     if (!sOpenDecisionWindow)
         new class DecisionWindow();
-    return sOpenDecisionWindow;
+    return static_cast<class DecisionWindow*>(sOpenDecisionWindow.data());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/EditorDialog.h"
+
 #include <QString>
 
 class QKeyEvent;
@@ -15,7 +16,7 @@ class PictureCanvas;
 // Titles stay unique ignoring letter case. After a successful save it
 // refills the main window's decision selector, selects the saved decision
 // and closes. Closing ends the instance; the accessor builds a fresh one.
-class DecisionWindow : public QDialog {
+class DecisionWindow : public EditorDialog {
     Q_OBJECT
 public:
     // Builds the editor (the open instance from here on). Use the accessor
@@ -40,25 +41,15 @@ public:
     // letter case; false also when the table cannot be read.
     static bool AlreadyGot(const QString& title);
 
-    // Message shown when the decision being edited is no longer stored.
-    static QString RowMissingMessage();
-
 public slots:
     void btnOK_Action();
     void btnCancel_Action();
 
 protected:
     void Event_Open();
-    // Escape closes the editor without writing; true when consumed.
-    bool Event_KeyDown(QKeyEvent* event);
-    // Return in the title field saves; true when consumed.
+    // Return in the title field saves; true when consumed. Escape closes the
+    // editor (EditorDialog::Event_KeyDown).
     bool edDecision_KeyDown(QLineEdit* field, QKeyEvent* event);
-
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-public:
-    void done(int result) override;
 
 private:
     void Layout();

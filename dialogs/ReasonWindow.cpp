@@ -21,7 +21,8 @@
 
 namespace {
 
-QPointer<class ReasonWindow> sOpenReasonWindow;
+// The open editor: always a ReasonWindow.
+QPointer<QDialog> sOpenReasonWindow;
 
 const QString kNoReason = QStringLiteral("You need to supply a reason.");
 
@@ -57,9 +58,8 @@ bool IsStar(const PictureCanvas* canvas)
 
 }  // namespace
 
-ReasonWindow::ReasonWindow(QWidget* parent) : QDialog(parent)
+ReasonWindow::ReasonWindow(QWidget* parent) : EditorDialog(sOpenReasonWindow, parent)
 {
-    sOpenReasonWindow = this;
     Layout();
     CreateControls();
 }
@@ -68,13 +68,7 @@ ReasonWindow::~ReasonWindow() = default;
 
 void ReasonWindow::Layout()
 {
-    setObjectName(QStringLiteral("ReasonWindow"));
-    setWindowTitle(QStringLiteral("Reason"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(427, 179);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
+    SetUpWindow(QStringLiteral("ReasonWindow"), QStringLiteral("Reason"), QSize(427, 179));
 }
 
 void ReasonWindow::CreateControls() { _CreateControls0(); }
@@ -101,36 +95,19 @@ void ReasonWindow::_CreateControls0()
 {
     AddLabel(QStringLiteral("Label2"), QStringLiteral("Reason"), QRect(20, 96, 48, 20));
 
-    auto* reason = new QLineEdit(this);
-    reason->setObjectName(QStringLiteral("edReason"));
-    reason->setGeometry(76, 96, 331, 22);
-    reason->installEventFilter(this);
+    QLineEdit* reason = AddField(QStringLiteral("edReason"), QRect(76, 96, 331, 22), &ReasonWindow::edReason_KeyDown);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(327, 138, 80, 20);
-    cancel->setAutoDefault(false);
-    cancel->setDefault(false);
+    QPushButton* cancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 138, 80, 20));
     connect(cancel, &QPushButton::clicked, this, &ReasonWindow::btnCancel_Action);
 
-    auto* ok = new QPushButton(QStringLiteral("Save"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setGeometry(235, 138, 80, 20);
-    ok->setAutoDefault(false);
-    ok->setDefault(false);
+    QPushButton* ok = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 138, 80, 20));
     connect(ok, &QPushButton::clicked, this, &ReasonWindow::btnOK_Action);
 
-    auto* icon = new PictureCanvas(this);
-    icon->setObjectName(QStringLiteral("Canvas1"));
-    icon->setGeometry(359, 14, 48, 48);
+    AddIcon();
 
     AddLabel(QStringLiteral("Label3"), QStringLiteral("Rating"), QRect(20, 46, 48, 20));
 
-    QLabel* heading = AddLabel(QStringLiteral("lblTitle"), QStringLiteral("Title"), QRect(20, 14, 323, 20));
-    QFont headingFont = heading->font();
-    headingFont.setPointSize(14);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    AddHeading()->setAutoFillBackground(true);
 
     AddStar(1, &ReasonWindow::r1_MouseEnter);
     AddStar(2, &ReasonWindow::r2_MouseEnter);
@@ -198,11 +175,6 @@ QLabel* ReasonWindow::Label12() const { return findChild<QLabel*>(QStringLiteral
 QLabel* ReasonWindow::Label13() const { return findChild<QLabel*>(QStringLiteral("Label13")); }
 QLabel* ReasonWindow::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
 
-QString ReasonWindow::RowMissingMessage()
-{
-    return QStringLiteral("The decision could not be found in the database.");
-}
-
 void ReasonWindow::r1_MouseEnter(PictureCanvas* star) { HandleRatings(star->objectName()); }
 void ReasonWindow::r2_MouseEnter(PictureCanvas* star) { HandleRatings(star->objectName()); }
 void ReasonWindow::r4_MouseEnter(PictureCanvas* star) { HandleRatings(star->objectName()); }
@@ -266,47 +238,7 @@ void ReasonWindow::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-bool ReasonWindow::Event_KeyDown(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return true;
-    }
-    return false;
-}
-
-bool ReasonWindow::edReason_KeyDown(QLineEdit*, QKeyEvent* event)
-{
-    // Return only: the keypad's Enter is left to the field.
-    if (event->key() == Qt::Key_Return) {
-        btnOK()->click();
-        return true;
-    }
-    return false;
-}
-
-void ReasonWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (Event_KeyDown(event))
-        event->accept();
-    else
-        QDialog::keyPressEvent(event);
-}
-
-bool ReasonWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched == edReason())
-        return edReason_KeyDown(edReason(), static_cast<QKeyEvent*>(event));
-    return QDialog::eventFilter(watched, event);
-}
-
-void ReasonWindow::done(int result)
-{
-    // A closed editor is over: the accessor builds a fresh one from now on.
-    if (sOpenReasonWindow == this)
-        sOpenReasonWindow = nullptr;
-    QDialog::done(result);
-}
+bool ReasonWindow::edReason_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(btnOK(), event); }
 
 void ReasonWindow::btnCancel_Action() { reject(); }
 
@@ -339,48 +271,22 @@ bool ReasonWindow::Save(const QString& text, const QString& rating)
         Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
         return false;
     }
-    std::unique_ptr<DatabaseCursor> cursor =
-        db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {Globals::EditRecNo});
-    if (db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!cursor || cursor->AtEnd()) {
-        // Closing now would drop the user's reason without a word.
-        Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
-        return false;
-    }
-    cursor->Edit();
-    if (db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-
-    const QString textColumn = ReasonList::TextColumn(Pro);
-    const QString ratingColumn = ReasonList::RatingColumn(Pro);
-    ReasonList side(cursor->Text(textColumn), cursor->Text(ratingColumn));
-    if (EditMode())
-        side.Replace(BeforeEditReason, BeforeEditRating, text, rating);
-    else
-        side.Append(text, rating);
-
-    cursor->SetText(textColumn, side.Texts());
-    cursor->SetText(ratingColumn, side.Ratings());
-    if (!cursor->Update() || db->Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!db->Commit()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    cursor->Close();
-    return true;
+    return UpdateEditedDecision(*db, [&](DatabaseCursor& cursor) {
+        const QString textColumn = ReasonList::TextColumn(Pro);
+        const QString ratingColumn = ReasonList::RatingColumn(Pro);
+        ReasonList side(cursor.Text(textColumn), cursor.Text(ratingColumn));
+        if (EditMode())
+            side.Replace(BeforeEditReason, BeforeEditRating, text, rating);
+        else
+            side.Append(text, rating);
+        cursor.SetText(textColumn, side.Texts());
+        cursor.SetText(ratingColumn, side.Ratings());
+    });
 }
 
 class ReasonWindow* ReasonWindow()
 {
     if (!sOpenReasonWindow)
         new class ReasonWindow();
-    return sOpenReasonWindow;
+    return static_cast<class ReasonWindow*>(sOpenReasonWindow.data());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/EditorDialog.h"
+
 #include <QString>
 
 class QKeyEvent;
@@ -16,7 +17,7 @@ class PictureCanvas;
 // label lblRating holds it. After a successful save the main window reloads
 // that side's list. Closing ends the instance; the accessor builds a fresh
 // one.
-class ReasonWindow : public QDialog {
+class ReasonWindow : public EditorDialog {
     Q_OBJECT
 public:
     // Builds the editor (the open instance from here on). Use the accessor
@@ -70,9 +71,6 @@ public:
     // click sound when Globals::RatingSound is on.
     void HandleRatings(const QString& starName);
 
-    // Message shown when the decision is no longer stored.
-    static QString RowMissingMessage();
-
 public slots:
     void btnOK_Action();
     void btnCancel_Action();
@@ -87,19 +85,13 @@ public slots:
     void r10_MouseEnter(PictureCanvas* star);
     void r9_MouseEnter(PictureCanvas* star);
 
-public:
-    void done(int result) override;
-
 protected:
-    // Return in the reason field saves; true when consumed.
+    // Return in the reason field saves; true when consumed. Escape closes the
+    // editor (EditorDialog::Event_KeyDown).
     bool edReason_KeyDown(QLineEdit* field, QKeyEvent* event);
-    // Escape closes the editor without writing; true when consumed.
-    bool Event_KeyDown(QKeyEvent* event);
     // Title, its colour and the side's picture.
     void Event_Activate();
 
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
