@@ -6,6 +6,7 @@
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
+#include "shell/SupMisc.h"
 
 #include <QEvent>
 #include <QFont>
@@ -58,8 +59,7 @@ void AboutWindow::Layout()
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(344, 261);
 
-    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
-    move(screen.left + (screen.availableWidth - width()) / 2, screen.top + (screen.availableHeight - height()) / 2);
+    SupMisc::CenterOnMainScreen(this);
 }
 
 void AboutWindow::CreateControls() { _CreateControls0(); }

@@ -2,10 +2,10 @@
 
 #include "dialogs/DatabaseBackup.h"
 #include "dialogs/PictureCanvas.h"
-#include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
+#include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 
 #include <QCheckBox>
@@ -51,9 +51,7 @@ void PrefsWindow::Layout()
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(374, 143);
 
-    // Centred on the main screen.
-    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
-    move(screen.left + (screen.availableWidth - width()) / 2, screen.top + (screen.availableHeight - height()) / 2);
+    SupMisc::CenterOnMainScreen(this);
 }
 
 void PrefsWindow::CreateControls() { _CreateControls0(); }

@@ -59,4 +59,13 @@ void CenterWindow(QWidget* parent, QWidget* child)
     child->move(placed.topLeft() - (child->geometry().topLeft() - child->pos()));
 }
 
+void CenterOnMainScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
+    window->move(screen.left + (screen.availableWidth - window->width()) / 2,
+                 screen.top + (screen.availableHeight - window->height()) / 2);
+}
+
 }  // namespace SupMisc

@@ -24,5 +24,8 @@ QRect CenteredGeometry(const QRect& parent, const QRect& child, const AppEnviron
 // Moves the child window centred on the parent, kept on the main screen.
 // Does nothing when either is missing.
 void CenterWindow(QWidget* parent, QWidget* child);
+// Moves the window centred on the main screen's free area (halves rounded
+// toward zero). Does nothing when the window is missing.
+void CenterOnMainScreen(QWidget* window);
 
 }  // namespace SupMisc

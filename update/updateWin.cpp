@@ -1,6 +1,6 @@
 #include "update/updateWin.h"
 
-#include "shell/AppEnvironment.h"
+#include "shell/SupMisc.h"
 #include "update/UpdateFiles.h"
 #include "update/versioncheck.h"
 
@@ -82,9 +82,7 @@ updateWin::updateWin(QWidget* parent)
     connect(mStopDone, &QPushButton::clicked, this, [this] { stopDone_Action(mStopDone); });
     connect(mStartTry, &QPushButton::clicked, this, [this] { startTry_Action(mStartTry); });
 
-    // Centred on the main screen.
-    const AppEnvironment::ScreenArea screen = AppEnvironment::mainScreen();
-    move(screen.left + (screen.availableWidth - width()) / 2, screen.top + (screen.availableHeight - height()) / 2);
+    SupMisc::CenterOnMainScreen(this);
 }
 
 updateWin::~updateWin()

@@ -37,6 +37,8 @@ private slots:
     void centeredGeometry_data();
     void centeredGeometry();
     void centerWindowMovesChild();
+    void centerOnMainScreen_data();
+    void centerOnMainScreen();
 
     void containerFolderMadeAndKept();
     void containerFolderBlocked_data();
@@ -201,6 +203,32 @@ void TestSupport::centerWindowMovesChild()
     SupMisc::CenterWindow(nullptr, &child);
     SupMisc::CenterWindow(&parent, nullptr);
     QCOMPARE(child.geometry(), QRect(800 - 387, 142, 387, 215));
+}
+
+void TestSupport::centerOnMainScreen_data()
+{
+    QTest::addColumn<QRect>("screen");  // left, top, available width, available height
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("even room") << QRect(0, 0, 1440, 900) << QSize(344, 260) << QPoint(548, 320);
+    QTest::newRow("odd room truncates") << QRect(0, 0, 1440, 877) << QSize(374, 143) << QPoint(533, 367);
+    QTest::newRow("offset free area") << QRect(50, 25, 1000, 700) << QSize(400, 300) << QPoint(350, 225);
+    QTest::newRow("larger than the screen: halves toward zero") << QRect(0, 0, 300, 200) << QSize(401, 301) << QPoint(-50, -50);
+}
+
+void TestSupport::centerOnMainScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSize, window);
+    QFETCH(QPoint, expected);
+    AppEnvironment::setMainScreen(AppEnvironment::ScreenArea{screen.x(), screen.y(), screen.width(), screen.height()});
+    QWidget widget;
+    widget.setFixedSize(window);
+    SupMisc::CenterOnMainScreen(&widget);
+    QCOMPARE(widget.pos(), expected);
+    QCOMPARE(widget.size(), window);
+    SupMisc::CenterOnMainScreen(nullptr);
 }
 
 void TestSupport::containerFolderMadeAndKept()
