@@ -1,5 +1,6 @@
 #include "workspace/MainWindow.h"
 
+#include "dialogs/ReasonList.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
@@ -716,12 +717,10 @@ void MainWindow::UpdateList(bool isPro, int sel)
             if (cursor && cursor->AtEnd()) {
                 cursor->Close();
             } else if (cursor) {
-                const QString texts = cursor->Text(isPro ? QStringLiteral("Pros") : QStringLiteral("Cons"));
-                const QString ratings =
-                    cursor->Text(isPro ? QStringLiteral("ProRatings") : QStringLiteral("ConRatings"));
+                const QVector<Reason> reasons = ReasonList(cursor->Text(ReasonList::TextColumn(isPro)),
+                                                           cursor->Text(ReasonList::RatingColumn(isPro)))
+                                                    .Read();
                 const QString idText = QString::number(cursor->Int64(QStringLiteral("ID")));
-                const QStringList reasons = texts.isEmpty() ? QStringList() : texts.split(Globals::EndOfLine);
-                const QStringList rated = ratings.isEmpty() ? QStringList() : ratings.split(Globals::EndOfLine);
 
                 struct Row {
                     qint64 key;
@@ -730,7 +729,7 @@ void MainWindow::UpdateList(bool isPro, int sel)
                 std::vector<Row> rows;
                 rows.reserve(static_cast<size_t>(reasons.size()));
                 for (int j = 0; j < reasons.size(); ++j)
-                    rows.push_back({IntVal(j < rated.size() ? rated.at(j) : QString()), j});
+                    rows.push_back({IntVal(reasons.at(j).rating), j});
                 // Highest rating first; equal ratings keep their stored order.
                 std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key > b.key; });
 
@@ -740,8 +739,8 @@ void MainWindow::UpdateList(bool isPro, int sel)
                     list->setIconSize(pixmap->size());
                 }
                 for (const Row& row : rows) {
-                    const QString rating = row.entry < rated.size() ? rated.at(row.entry) : QString();
-                    auto* item = new QListWidgetItem(reasons.at(row.entry));
+                    const QString& rating = reasons.at(row.entry).rating;
+                    auto* item = new QListWidgetItem(reasons.at(row.entry).text);
                     item->setData(RatingLineRole, QStringLiteral("Rated ") + rating + QStringLiteral(" out of ")
                                                       + QStringLiteral("10"));
                     item->setData(RatingRole, rating);
