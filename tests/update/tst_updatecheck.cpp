@@ -75,6 +75,8 @@ private slots:
     void cleanup();
 
     void windowDesign();
+    void controlDesign_data();
+    void controlDesign();
     void stopDoneByCaption_data();
     void stopDoneByCaption();
     void accessorKeepsOneWindow();
@@ -106,8 +108,12 @@ private slots:
     void cancelDuringTransfer_data();
     void cancelDuringTransfer();
     void cancelSurvivesRedirect();
+    void cancelBeforeCheckThenRetry();
+    void retryStartsFromEarlierLook();
     void transportError_data();
     void transportError();
+    void errorRows_data();
+    void errorRows();
     void unusableDownloadAddress_data();
     void unusableDownloadAddress();
     void targetCannotBeCreated_data();
@@ -186,12 +192,20 @@ class updateWin* UpdateCheckTest::startCheck()
 
 void UpdateCheckTest::windowDesign()
 {
+    AppEnvironment::setMainScreen(AppEnvironment::ScreenArea{100, 50, 1000, 700});
     class updateWin* w = updateWin();
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Check for updates"));
     QCOMPARE(w->size(), QSize(367, 147));
     QCOMPARE(w->minimumSize(), w->maximumSize());
-    QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+    // Centred on the main screen.
+    QCOMPARE(w->pos(), QPoint(100 + (1000 - 367) / 2, 50 + (700 - 147) / 2));
+    // A floating window without title-bar buttons.
+    QCOMPARE(w->windowType(), Qt::Tool);
+    for (Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                  Qt::WindowMaximizeButtonHint, Qt::WindowFullscreenButtonHint})
+        QVERIFY(!(w->windowFlags() & button));
+    QVERIFY(!w->isModal());
     QCOMPARE(w->StaticText1()->text(), QStringLiteral("Status:"));
     QVERIFY(w->Status()->font().bold());
     QCOMPARE(w->ProgressBar1()->maximum(), 100);
@@ -204,6 +218,50 @@ void UpdateCheckTest::windowDesign()
     QCOMPARE(w->Log()->count(), 0);
     for (const char* name : {"StaticText1", "Status", "ProgressBar1", "stopDone", "Log", "StaticText3", "startTry"})
         QVERIFY2(w->findChild<QWidget*>(name), name);
+}
+
+void UpdateCheckTest::controlDesign_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("StaticText1") << "StaticText1" << QRect(13, 14, 47, 20) << "Status:";
+    QTest::newRow("Status") << "Status" << QRect(63, 14, 290, 20) << "";
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(13, 74, 340, 21) << "";
+    QTest::newRow("stopDone") << "stopDone" << QRect(273, 107, 80, 20) << "Cancel";
+    QTest::newRow("Log") << "Log" << QRect(6, 225, 354, 131) << "";
+    QTest::newRow("StaticText3") << "StaticText3" << QRect(13, 42, 340, 20) << "";
+    QTest::newRow("startTry") << "startTry" << QRect(181, 107, 80, 20) << "Check";
+}
+
+void UpdateCheckTest::controlDesign()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    class updateWin* w = updateWin();
+    auto* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QVERIFY(control->isEnabled());
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->font().bold(), name == QLatin1String("Status"));
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(list->dragDropMode(), QAbstractItemView::NoDragDrop);
+        // Below the visible area of a window that cannot grow.
+        QVERIFY(list->geometry().top() >= w->maximumHeight());
+    }
 }
 
 void UpdateCheckTest::stopDoneByCaption_data()
@@ -280,6 +338,8 @@ void UpdateCheckTest::failingStatus_data()
     QTest::newRow("500") << 500 << "     Unexpected HTTP Response: 500. Cannot continue." << false;
     QTest::newRow("401") << 401 << "     Unexpected HTTP Response: 401. Cannot continue." << false;
     QTest::newRow("206") << 206 << "     Unexpected HTTP Response: 206. Cannot continue." << false;
+    QTest::newRow("304") << 304 << "     Unexpected HTTP Response: 304. Cannot continue." << false;
+    QTest::newRow("307") << 307 << "     Unexpected HTTP Response: 307. Cannot continue." << false;
 }
 
 void UpdateCheckTest::failingStatus()
@@ -783,6 +843,65 @@ void UpdateCheckTest::cancelSurvivesRedirect()
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
+void UpdateCheckTest::cancelBeforeCheckThenRetry()
+{
+    class updateWin* w = updateWin();
+    w->stopDone()->click();
+    QVERIFY(w->cancel);
+    QVERIFY(w->startTry()->isEnabled());
+    QCOMPARE(w->startTry()->text(), QStringLiteral("Retry"));
+
+    // The new check clears the earlier Cancel: its progress goes on.
+    TestHttpServer::Response paced;
+    paced.parts = {"NAME=Trevalune\n", "VERSION=0\n"};
+    paced.paced = true;
+    mServer->setResponse(kDescriptionPath, paced);
+    w->startTry()->click();
+    QVERIFY(!w->cancel);
+    QVERIFY(!w->startTry()->isEnabled());
+    QCOMPARE(w->stopDone()->text(), QStringLiteral("Close"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->lastLogRow(), kBeginning, 20000);
+    mServer->sendNextPart();
+    QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
+
+    QCOMPARE(mPresenter->messageTexts(), QStringList{"You have the latest version of Trevalune"});
+    QCOMPARE(w->logRows(), (QStringList{kConnecting, kHeaders, kBeginning, kComplete,
+                                        "All operations completed. No new versions were available."}));
+}
+
+void UpdateCheckTest::retryStartsFromEarlierLook()
+{
+    // A first check broken off after 100 of 1000 bytes.
+    TestHttpServer::Response broken;
+    broken.parts = {QByteArray(100, 'x')};
+    broken.contentLength = 1000;
+    broken.closeEarly = true;
+    mServer->setResponse(kDescriptionPath, broken);
+    class updateWin* w = startCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(w->startTry()->isEnabled(), true, 20000);
+    QCOMPARE(w->ProgressBar1()->value(), 100);
+    QCOMPARE(w->StaticText3()->text(), QStringLiteral("0.10KB"));
+
+    // The retry keeps the bar, the amount and the captions until its own
+    // progress arrives.
+    TestHttpServer::Response held = TestHttpServer::ok("NAME=Trevalune\nVERSION=0\n// " + QByteArray(3000, '-'));
+    held.held = true;
+    mServer->setResponse(kDescriptionPath, held);
+    w->startTry()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mServer->waitingCount(), 1, 20000);
+    QCOMPARE(w->Status()->text(), QStringLiteral("Attempting connection..."));
+    QCOMPARE(w->ProgressBar1()->value(), 100);
+    QCOMPARE(w->StaticText3()->text(), QStringLiteral("0.10KB"));
+    QCOMPARE(w->startTry()->text(), QStringLiteral("Retry"));
+    QVERIFY(!w->startTry()->isEnabled());
+    QCOMPARE(w->stopDone()->text(), QStringLiteral("Close"));
+    QCOMPARE(w->lastLogRow(), kConnecting);
+
+    mServer->sendNextPart();
+    QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
+    QCOMPARE(w->StaticText3()->text(), QStringLiteral("2.96KB"));
+}
+
 void UpdateCheckTest::transportError_data()
 {
     QTest::addColumn<QString>("kind");
@@ -827,6 +946,50 @@ void UpdateCheckTest::transportError()
     QVERIFY(w->startTry()->isEnabled());
     QVERIFY(mPresenter->messages.isEmpty());
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
+}
+
+void UpdateCheckTest::errorRows_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("row");
+    const QList<QPair<int, QString>> known{{100, "driver error"},
+                                           {102, "Connection Lost"},
+                                           {103, "Unresolved Host"},
+                                           {105, "Port Bind Error"},
+                                           {106, "Invalid Socket State"},
+                                           {107, "Invalid Port"},
+                                           {108, "Out Of Memory"},
+                                           {400, "Bad Request"},
+                                           {401, "Unauthorized"},
+                                           {414, "Request-URI Too Long"},
+                                           {500, "Internal Server Error"},
+                                           {505, "HTTP Version Not Supported"},
+                                           {509, "Bandwidth Limit Exceeded"}};
+    for (const auto& [code, text] : known)
+        QTest::addRow("%d", code) << code << "     Error Returned Was: " + QString::number(code) + ", " + text;
+    for (int code : {1, 101, 104, 404, -3})
+        QTest::addRow("unknown %d", code)
+            << code << "     Error Type Unknown or Undefined. Error Code:" + QString::number(code);
+}
+
+void UpdateCheckTest::errorRows()
+{
+    QFETCH(int, code);
+    QFETCH(QString, row);
+
+    class updateWin* w = updateWin();
+    w->stopDone()->setText(QStringLiteral("Done"));
+    w->startTry()->setEnabled(false);
+    versioncheck check(w);
+    check.Event_Error(code);
+
+    QCOMPARE(w->logRows(), (QStringList{"Error " + QString::number(code) + " ocurred during transfer", row}));
+    QCOMPARE(w->Status()->text(), QStringLiteral("An error ocurred while updating."));
+    QCOMPARE(w->ProgressBar1()->value(), w->ProgressBar1()->maximum());
+    QCOMPARE(w->stopDone()->text(), QStringLiteral("Close"));
+    QCOMPARE(w->startTry()->text(), QStringLiteral("Retry"));
+    QVERIFY(w->startTry()->isEnabled());
+    QVERIFY(mPresenter->messages.isEmpty());
 }
 
 void UpdateCheckTest::unusableDownloadAddress_data()
