@@ -209,6 +209,16 @@ bool Database::RunStatement(sqlite3_stmt* stmt, const QVariantList& params)
     return true;
 }
 
+bool Database::StartOperation()
+{
+    ClearError();
+    if (!mDb) {
+        SetError(SQLITE_MISUSE, kNotOpen);
+        return false;
+    }
+    return true;
+}
+
 // A failed write: keep its error, and roll back whatever transaction is open.
 void Database::FailWrite(int code)
 {
@@ -220,11 +230,8 @@ void Database::FailWrite(int code)
 
 bool Database::Execute(const QString& sql, const QVariantList& params)
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
+    if (!StartOperation())
         return false;
-    }
     const QByteArray text = sql.toUtf8();
     const char* rest = text.constData();
     bool first = true;
@@ -254,11 +261,8 @@ bool Database::Execute(const QString& sql, const QVariantList& params)
 
 std::unique_ptr<DatabaseCursor> Database::Select(const QString& sql, const QVariantList& params)
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
+    if (!StartOperation())
         return nullptr;
-    }
     Statement st;
     int rc = sqlite3_prepare_v2(mDb, sql.toUtf8().constData(), -1, &st.stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -348,11 +352,8 @@ std::unique_ptr<DatabaseCursor> Database::Select(const QString& sql, const QVari
 
 bool Database::InsertRecord(const QString& table, const QVector<QPair<QString, QString>>& columns)
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
+    if (!StartOperation())
         return false;
-    }
     QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table);
     QVariantList values;
     if (columns.isEmpty()) {
@@ -391,11 +392,8 @@ qint64 Database::LastRowId() const
 
 bool Database::Begin()
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
+    if (!StartOperation())
         return false;
-    }
     const int rc = sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SetErrorFromHandle(rc);
@@ -406,35 +404,26 @@ bool Database::Begin()
 
 bool Database::Commit()
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
-        return false;
-    }
-    if (sqlite3_get_autocommit(mDb))
-        return true;
-    const int rc = sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        // A commit that failed (e.g. the file is locked) leaves nothing open.
-        SetErrorFromHandle(rc);
-        FailWrite(rc);
-        return false;
-    }
-    return true;
+    return EndTransaction("COMMIT", true);
 }
 
 bool Database::Rollback()
 {
-    ClearError();
-    if (!mDb) {
-        SetError(SQLITE_MISUSE, kNotOpen);
+    return EndTransaction("ROLLBACK", false);
+}
+
+bool Database::EndTransaction(const char* sql, bool failIsWriteFailure)
+{
+    if (!StartOperation())
         return false;
-    }
     if (sqlite3_get_autocommit(mDb))
         return true;
-    const int rc = sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SetErrorFromHandle(rc);
+        // A commit that failed (e.g. the file is locked) leaves nothing open.
+        if (failIsWriteFailure)
+            FailWrite(rc);
         return false;
     }
     return true;

@@ -79,6 +79,13 @@ private:
     bool BindParams(sqlite3_stmt* stmt, const QVariantList& params);
     bool RunStatement(sqlite3_stmt* stmt, const QVariantList& params);
     void FailWrite(int code);
+    // Clears the last outcome; false, with the not-open error, when no
+    // database is open.
+    bool StartOperation();
+    // Ends the open transaction with `sql` (COMMIT or ROLLBACK); without one
+    // it succeeds and does nothing. When `failIsWriteFailure`, a failed end
+    // is handled like a failed write: rolled back, so nothing stays open.
+    bool EndTransaction(const char* sql, bool failIsWriteFailure);
 
     sqlite3* mDb = nullptr;
     // Lets cursors notice that their connection object has gone.

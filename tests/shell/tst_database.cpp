@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -100,6 +101,9 @@ private slots:
     void failedWriteLeavesNoTransaction_data();
     void failedWriteLeavesNoTransaction();
     void commitAndRollbackWithoutTransaction();
+    void endingTheTransaction_data();
+    void endingTheTransaction();
+    void operationsNeedAnOpenDatabase();
     void cursorReadsNullAsEmpty();
     void cursorUpdateWritesRowById();
     void cursorUpdateFailures_data();
@@ -454,6 +458,66 @@ void TestDatabase::commitAndRollbackWithoutTransaction()
     QVERIFY(db->Commit());
     QVERIFY(db->Rollback());
     QVERIFY(!db->Error());
+}
+
+void TestDatabase::endingTheTransaction_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<int>("parent");  // the child row's reference
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("stored");  // child rows afterwards
+
+    QTest::newRow("commit keeps the write") << true << 1 << true << 1;
+    QTest::newRow("rollback drops the write") << false << 1 << true << 0;
+    QTest::newRow("failed commit rolls back") << true << 7 << false << 0;
+    QTest::newRow("rollback of a write that could not commit") << false << 7 << true << 0;
+}
+
+void TestDatabase::endingTheTransaction()
+{
+    QFETCH(bool, commit);
+    QFETCH(int, parent);
+    QFETCH(bool, ok);
+    QFETCH(int, stored);
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    // A deferred foreign key is checked only at COMMIT.
+    QVERIFY(db->Execute(QStringLiteral("PRAGMA foreign_keys = ON")));
+    QVERIFY(db->Execute(QStringLiteral("CREATE TABLE Parent (ID integer PRIMARY KEY)")));
+    QVERIFY(db->Execute(QStringLiteral(
+        "CREATE TABLE Child (P integer REFERENCES Parent(ID) DEFERRABLE INITIALLY DEFERRED)")));
+    QVERIFY(db->Execute(QStringLiteral("INSERT INTO Parent (ID) VALUES (1)")));
+    QVERIFY(db->Commit());
+
+    QVERIFY(db->Execute(QStringLiteral("INSERT INTO Child (P) VALUES (?)"), {parent}));
+    QVERIFY(db->InTransaction());
+    QCOMPARE(commit ? db->Commit() : db->Rollback(), ok);
+    QCOMPARE(db->Error(), !ok);
+    if (!ok)
+        QCOMPARE(db->ErrorCode() & 0xff, SQLITE_CONSTRAINT);
+    QVERIFY(!db->InTransaction());
+    auto rows = db->Select(QStringLiteral("SELECT * FROM Child"));
+    QVERIFY(rows);
+    QCOMPARE(rows->RowCount(), stored);
+}
+
+void TestDatabase::operationsNeedAnOpenDatabase()
+{
+    Database db;
+    const QList<std::function<bool()>> operations = {
+        [&] { return db.Begin(); },
+        [&] { return db.Commit(); },
+        [&] { return db.Rollback(); },
+        [&] { return db.Execute(QStringLiteral("DELETE FROM Decisions")); },
+        [&] { return db.Select(QStringLiteral("SELECT * FROM Decisions")) != nullptr; },
+        [&] { return db.InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("x")}}); },
+    };
+    for (const auto& operation : operations) {
+        QVERIFY(!operation());
+        QCOMPARE(db.ErrorCode(), SQLITE_MISUSE);
+        QCOMPARE(db.ErrorMessage(), QStringLiteral("database is not open"));
+    }
+    QVERIFY(!db.InTransaction());
 }
 
 void TestDatabase::cursorReadsNullAsEmpty()
