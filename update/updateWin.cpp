@@ -167,9 +167,9 @@ void updateWin::abandonChecker()
 {
     if (versioncheck* check = mChecker) {
         mChecker = nullptr;
-        check->abandon();
-        // Its own code may still be on the stack (a box it showed closed us).
-        check->deleteLater();
+        // Its own code may still be on the stack (a box it showed closed us):
+        // it goes once that code has returned.
+        check->dispose();
     }
 }
 

@@ -141,20 +141,24 @@ void versioncheck::startGet(const QUrl& address, const QString& targetPath)
     QNetworkReply* reply = mNetwork->get(request);
     mReply = reply;
     connect(reply, &QNetworkReply::requestSent, this, [this, reply] {
+        Busy busy(this);
         if (reply == mReply && !mConnectedSeen) {
             mConnectedSeen = true;
             Event_Connected();
         }
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        Busy busy(this);
         if (reply == mReply)
             onHeaders();
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        Busy busy(this);
         if (reply == mReply)
             onReadyRead();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        Busy busy(this);
         if (reply == mReply)
             onFinished();
     });
@@ -164,6 +168,7 @@ void versioncheck::postError(int code)
 {
     // Reported from the event loop, as the network layer would.
     QTimer::singleShot(0, this, [this, code] {
+        Busy busy(this);
         if (!mAbandoned)
             Event_Error(code);
     });
@@ -190,6 +195,23 @@ void versioncheck::abandon()
 {
     mAbandoned = true;
     closeConnection();
+}
+
+void versioncheck::dispose()
+{
+    abandon();
+    if (mBusy > 0)
+        mDisposeWhenIdle = true;
+    else
+        deleteLater();
+}
+
+versioncheck::Busy::~Busy()
+{
+    // Posted only now, so that the event loop that carries it out is one
+    // that the handler has already returned to.
+    if (--mCheck->mBusy == 0 && mCheck->mDisposeWhenIdle)
+        mCheck->deleteLater();
 }
 
 int versioncheck::errorCode(QNetworkReply::NetworkError error)

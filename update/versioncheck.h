@@ -74,6 +74,10 @@ public:
     // is deleted, and nothing more is shown.
     void abandon();
     bool abandoned() const { return mAbandoned; }
+    // Abandons the check and deletes it once none of its handlers is running
+    // any more: a box that a handler shows runs an event loop, which must not
+    // delete the check under the handler's feet.
+    void dispose();
 
     // The events of a request.
     void Event_Connected();
@@ -103,6 +107,18 @@ private:
     bool saveTo(const QString& target);
     void showSimpleMessage(const QString& text);
 
+    // Marks a handler of the check as running (see dispose()).
+    class Busy {
+    public:
+        explicit Busy(versioncheck* check) : mCheck(check) { ++mCheck->mBusy; }
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        versioncheck* mCheck;
+    };
+
     void onHeaders();
     void onReadyRead();
     void onFinished();
@@ -119,4 +135,6 @@ private:
     qint64 mReceived = 0;
     qint64 mTotal = 0;
     bool mAbandoned = false;
+    int mBusy = 0;
+    bool mDisposeWhenIdle = false;
 };

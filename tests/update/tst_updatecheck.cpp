@@ -120,6 +120,7 @@ private slots:
     void targetCannotBeCreated();
     void failedWriteWhileStreaming();
     void closingWindowAbandonsCheck();
+    void closingWindowDuringBox_data();
     void closingWindowDuringBox();
     void newCheckAbandonsOldOne();
 
@@ -1112,18 +1113,42 @@ void UpdateCheckTest::closingWindowAbandonsCheck()
     QVERIFY(mPresenter->messages.isEmpty());
 }
 
+void UpdateCheckTest::closingWindowDuringBox_data()
+{
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("the confirmation") << true;
+    QTest::newRow("already the latest version") << false;
+}
+
 void UpdateCheckTest::closingWindowDuringBox()
 {
-    descriptionFor("bytes", "/files/T.zip");
-    mPresenter->onMessage = [](const RecordingPresenter::Shown&) {
-        if (class updateWin* w = openWindow())
+    QFETCH(bool, newer);
+    if (newer)
+        descriptionFor("bytes", "/files/T.zip");
+    else
+        serveDescription("NAME=Trevalune\nVERSION=0\n");
+
+    // The window goes while the box is open; the box, like a modal one, runs
+    // an event loop before it returns.
+    QPointer<versioncheck> checker;
+    bool checkerAliveAtAnswer = false;
+    mPresenter->onMessage = [&](const RecordingPresenter::Shown&) {
+        if (class updateWin* w = openWindow()) {
+            checker = w->checker();
             w->close();
+        }
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        checkerAliveAtAnswer = !checker.isNull();
     };
     mPresenter->buttonAnswers.enqueue(0);  // OK to the download, after the window has gone
 
     class updateWin* w = startCheck();
     QPointer<class updateWin> guard(w);
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 20000);
+    QVERIFY(checkerAliveAtAnswer);
+    QTRY_VERIFY(!checker);
     QCOMPARE(mPresenter->messages.size(), 1);
     QCOMPARE(mServer->requests.size(), 1);
     QCOMPARE(openWindow(), nullptr);
