@@ -724,7 +724,9 @@ void versioncheck::launchUpdate()
 
     const QString target = QDir(folder).filePath(upgradename);
     const QFileInfo existing(target);
-    if (existing.exists() || existing.isSymLink()) {
+    // The folder the download already lies in: it is there, nothing to do.
+    const bool inPlace = existing.exists() && existing.canonicalFilePath() == QFileInfo(upgrdFile).canonicalFilePath();
+    if (!inPlace && (existing.exists() || existing.isSymLink())) {
         const bool overwrite = Globals::AskUser(QStringLiteral("File already exists, overwrite it?"), QString(), nullptr);
         if (!(w = win()))
             return;
@@ -736,14 +738,16 @@ void versioncheck::launchUpdate()
         }
     }
 
-    if (!saveTo(target)) {
-        // The download stays in the temporary folder.
-        w->Status()->setText(QStringLiteral("Updated file not saved."));
-        showSimpleMessage(QStringLiteral("Error."));
-        finishSaving();
-        return;
+    if (!inPlace) {
+        if (!saveTo(target)) {
+            // The download stays in the temporary folder.
+            w->Status()->setText(QStringLiteral("Updated file not saved."));
+            showSimpleMessage(QStringLiteral("Error."));
+            finishSaving();
+            return;
+        }
+        UpdateFiles::removeFile(upgrdFile);
     }
-    UpdateFiles::removeFile(upgrdFile);
 
     const QString shownFolder = QDir::toNativeSeparators(folder);
     w->Status()->setText(QStringLiteral("Saved to chosen folder."));

@@ -99,6 +99,7 @@ private slots:
     void existingTarget_data();
     void existingTarget();
     void targetCannotBeReplaced();
+    void savedWhereItWasDownloaded();
     void downloadRedirectFollowedIntoItsOwnFile();
     void unsafeUrlName_data();
     void unsafeUrlName();
@@ -668,6 +669,23 @@ void UpdateCheckTest::existingTarget()
         QCOMPARE(w->Status()->text(), QStringLiteral("Saved to chosen folder."));
         QVERIFY(!QFile::exists(tempPath("T.zip")));
     }
+}
+
+void UpdateCheckTest::savedWhereItWasDownloaded()
+{
+    // The folder chosen is the one the download already lies in.
+    descriptionFor("new bytes", "/files/T.zip");
+    mPresenter->folderAnswers.enqueue(UpdateFiles::privateFolder());
+
+    class updateWin* w = startCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
+
+    QCOMPARE(readFile(tempPath("T.zip")), QByteArray("new bytes"));
+    QCOMPARE(w->Status()->text(), QStringLiteral("Saved to chosen folder."));
+    QCOMPARE(w->lastLogRow(), "New version saved to " + QDir::toNativeSeparators(UpdateFiles::privateFolder()));
+    // Nothing to overwrite: it is the same file.
+    QCOMPARE(mPresenter->messages.size(), 2);
+    QVERIFY(!mPresenter->messageTexts().contains(QStringLiteral("File already exists, overwrite it?")));
 }
 
 void UpdateCheckTest::targetCannotBeReplaced()
