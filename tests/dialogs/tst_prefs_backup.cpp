@@ -94,6 +94,26 @@ private:
         return window;
     }
 
+    // Opens the dialog and presses "Restore database" (else "Backup
+    // database") with `folder` as the chooser's answer.
+    class PrefsWindow* RunChooser(bool restore, const QString& folder)
+    {
+        mPresenter->folderAnswers.enqueue(folder);
+        class PrefsWindow* window = OpenPrefs();
+        QTest::mouseClick(restore ? window->BevelButton2() : window->BevelButton1(), Qt::LeftButton);
+        return window;
+    }
+
+    // The live database file still holds `liveBytes` and is open with the
+    // sample decision; beside it are exactly `leftovers`.
+    void CheckLiveDataKept(const QByteArray& liveBytes, const QStringList& leftovers = {})
+    {
+        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(Leftovers(), leftovers);
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+    }
+
 private slots:
     void init()
     {
@@ -321,8 +341,7 @@ private slots:
         QVERIFY(MakeBackup(old, QStringLiteral("Older decision")));
         const QByteArray oldBytes = ReadBytes(old);
         mPresenter->buttonAnswers.enqueue(answer);
-        mPresenter->folderAnswers.enqueue(folder);
-        QTest::mouseClick(OpenPrefs()->BevelButton1(), Qt::LeftButton);
+        RunChooser(false, folder);
 
         QStringList expected{QStringLiteral("Database already exists in that location, overwrite?")};
         if (replaced)
@@ -342,8 +361,7 @@ private slots:
         const QByteArray oldBytes = ReadBytes(old);
         // The copy is written beside the old backup first: block that place.
         QVERIFY(QDir().mkpath(old + QStringLiteral(".partial")));
-        mPresenter->folderAnswers.enqueue(folder);
-        QTest::mouseClick(OpenPrefs()->BevelButton1(), Qt::LeftButton);
+        RunChooser(false, folder);
 
         QCOMPARE(mPresenter->messageTexts(),
                  (QStringList{QStringLiteral("Database already exists in that location, overwrite?"),
@@ -364,15 +382,10 @@ private slots:
     {
         QFETCH(bool, restore);
         const QByteArray liveBytes = ReadBytes(mLive);
-        mPresenter->folderAnswers.enqueue(Globals::ContainerFolder());
-        class PrefsWindow* window = OpenPrefs();
-        QTest::mouseClick(restore ? window->BevelButton2() : window->BevelButton1(), Qt::LeftButton);
+        RunChooser(restore, Globals::ContainerFolder());
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{kRefused});
-        QCOMPARE(ReadBytes(mLive), liveBytes);
-        QCOMPARE(Leftovers(), QStringList());
-        QVERIFY(DatabaseOpen());
-        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        CheckLiveDataKept(liveBytes);
     }
 
     // ---- restore ----------------------------------------------------------
@@ -392,9 +405,7 @@ private slots:
         const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
         QVERIFY(MakeBackup(source, QStringLiteral("Restored decision")));
         MainWindow()->DisplayData();
-        mPresenter->folderAnswers.enqueue(folder);
-        class PrefsWindow* window = OpenPrefs();
-        QTest::mouseClick(window->BevelButton2(), Qt::LeftButton);
+        class PrefsWindow* window = RunChooser(true, folder);
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
         QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Note);
@@ -411,15 +422,13 @@ private slots:
     void restoreFromAFolderWithoutTheFile()
     {
         const QByteArray liveBytes = ReadBytes(mLive);
-        mPresenter->folderAnswers.enqueue(Folder(QStringLiteral("empty")));
-        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+        RunChooser(true, Folder(QStringLiteral("empty")));
 
         QCOMPARE(mPresenter->messages.size(), 1);
         QCOMPARE(mPresenter->messages.first().message, QStringLiteral("No database found in that location."));
         QCOMPARE(mPresenter->messages.first().explanation, QStringLiteral("You're looking for Trevalune.db"));
         QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
-        QCOMPARE(ReadBytes(mLive), liveBytes);
-        QVERIFY(DatabaseOpen());
+        CheckLiveDataKept(liveBytes);
     }
 
     void invalidFilesAreRefused_data()
@@ -474,14 +483,10 @@ private slots:
         QVERIFY(!DatabaseBackup::IsUsableDatabase(source));
 
         const QByteArray liveBytes = ReadBytes(mLive);
-        mPresenter->folderAnswers.enqueue(folder);
-        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+        RunChooser(true, folder);
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{kInvalid});
-        QCOMPARE(ReadBytes(mLive), liveBytes);
-        QCOMPARE(Leftovers(), QStringList());
-        QVERIFY(DatabaseOpen());
-        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        CheckLiveDataKept(liveBytes);
     }
 
     void goodFilesAreUsable_data()
@@ -516,14 +521,10 @@ private slots:
         const QString folder = Folder(QStringLiteral("backups"));
         QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
         const QByteArray liveBytes = ReadBytes(mLive);
-        mPresenter->folderAnswers.enqueue(folder);
-        QTest::mouseClick(OpenPrefs()->BevelButton2(), Qt::LeftButton);
+        RunChooser(true, folder);
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{message});
-        QCOMPARE(ReadBytes(mLive), liveBytes);
-        QCOMPARE(Leftovers(), QStringList{QFileInfo(mLive + blocked).fileName()});
-        QVERIFY(DatabaseOpen());
-        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        CheckLiveDataKept(liveBytes, {QFileInfo(mLive + blocked).fileName()});
     }
 
     // The restored file is in place but does not open: the current data is

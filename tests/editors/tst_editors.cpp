@@ -169,6 +169,20 @@ void DeleteClosedWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Ends an editor as `action` says: "save" clicks Save, "return" and "escape"
+// type that key in its single-line field, anything else clicks Cancel.
+void EndEditor(const QString& action, QLineEdit* field, QPushButton* save, QPushButton* cancel)
+{
+    if (action == QLatin1String("save"))
+        save->click();
+    else if (action == QLatin1String("return"))
+        QTest::keyClick(field, Qt::Key_Return);
+    else if (action == QLatin1String("escape"))
+        QTest::keyClick(field, Qt::Key_Escape);
+    else
+        cancel->click();
+}
+
 }  // namespace
 
 class TestEditors : public QObject {
@@ -176,6 +190,25 @@ class TestEditors : public QObject {
 
     RecordingPresenter presenter;
     QString mDatabasePath;
+
+    // Clicks Save in an editor whose save is to be refused or to fail, and
+    // checks what that leaves: one message, beginning with `messageStart`;
+    // the editor still open and still the one its accessor returns; no
+    // transaction open; the stored rows still `before`.
+    void SaveKeepsTheEditor(QDialog* opened, QPushButton* save, const std::function<QDialog*()>& accessor,
+                            const QString& messageStart, const QList<Row>& before)
+    {
+        QPointer<QDialog> editor = opened;
+        save->click();
+        DeleteClosedWindows();
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages.first().message.startsWith(messageStart),
+                 qPrintable(presenter.messages.first().message));
+        QVERIFY(editor);
+        QCOMPARE(accessor(), editor.data());
+        QVERIFY(!Globals::DB->InTransaction());
+        QCOMPARE(StoredRows(), before);
+    }
 
 private slots:
     void initTestCase();
@@ -409,17 +442,15 @@ void TestEditors::refusedTitles()
     if (!adding)
         editor->BeforeEditDecision = kSampleTitle;
     editor->edDecision()->setText(typed);
-    editor->btnOK()->click();
-    DeleteClosedWindows();
+    SaveKeepsTheEditor(editor, editor->btnOK(), [] { return DecisionWindow(); }, message, before);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(presenter.messageTexts(), QStringList{message});
     QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(editor.data()));
     QCOMPARE(presenter.messages.first().icon, Presenter::Icon::Caution);
-    QVERIFY(editor);
-    QCOMPARE(DecisionWindow(), editor.data());
     QCOMPARE(editor->edDecision()->text(), fieldAfter);
     QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edDecision()));
-    QCOMPARE(StoredRows(), before);
 }
 
 void TestEditors::decisionWriteFailures_data()
@@ -452,18 +483,12 @@ void TestEditors::decisionWriteFailures()
         editor->BeforeEditDecision = kSampleTitle;
     editor->edDecision()->setText(QStringLiteral("Go skiing"));
     editor->edNotes()->setPlainText(QStringLiteral("in March"));
-    editor->btnOK()->click();
-    DeleteClosedWindows();
+    SaveKeepsTheEditor(editor, editor->btnOK(), [] { return DecisionWindow(); }, messageStart, before);
+    if (QTest::currentTestFailed())
+        return;
 
-    QCOMPARE(presenter.messages.size(), 1);
-    QVERIFY2(presenter.messages.first().message.startsWith(messageStart),
-             qPrintable(presenter.messages.first().message));
-    QVERIFY(editor);
-    QCOMPARE(DecisionWindow(), editor.data());
     QCOMPARE(editor->edDecision()->text(), QStringLiteral("Go skiing"));
     QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("in March"));
-    QVERIFY(!Globals::DB->InTransaction());
-    QCOMPARE(StoredRows(), before);
     QCOMPARE(MainWindow()->pmDecisions()->count(), 1);
 }
 
@@ -492,12 +517,7 @@ void TestEditors::decisionKeys()
         QTest::keyClick(editor->edNotes(), Qt::Key_Return);
         QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("\n"));
         QVERIFY(editor->isVisible());
-        if (action == QLatin1String("return"))
-            QTest::keyClick(editor->edDecision(), Qt::Key_Return);
-        else if (action == QLatin1String("escape"))
-            QTest::keyClick(editor->edDecision(), Qt::Key_Escape);
-        else
-            editor->btnCancel()->click();
+        EndEditor(action, editor->edDecision(), editor->btnOK(), editor->btnCancel());
         QVERIFY(!editor->isVisible());
     });
     MainWindow()->DecisionAdd();
@@ -785,14 +805,7 @@ void TestEditors::reasonRefusals()
         auto* editor = qobject_cast<class ReasonWindow*>(modal);
         QVERIFY(editor);
         editor->edReason()->setText(typed);
-        if (action == QLatin1String("save"))
-            editor->btnOK()->click();
-        else if (action == QLatin1String("return"))
-            QTest::keyClick(editor->edReason(), Qt::Key_Return);
-        else if (action == QLatin1String("escape"))
-            QTest::keyClick(editor->edReason(), Qt::Key_Escape);
-        else
-            editor->btnCancel()->click();
+        EndEditor(action, editor->edReason(), editor->btnOK(), editor->btnCancel());
         QCOMPARE(editor->isVisible(), open);
         if (open) {
             QVERIFY(editor->edReason()->text().isEmpty());
@@ -838,18 +851,12 @@ void TestEditors::reasonWriteFailures()
     editor->Pro = false;
     editor->edReason()->setText(QStringLiteral("Too late at night"));
     editor->SetRating(8);
-    editor->btnOK()->click();
-    DeleteClosedWindows();
+    SaveKeepsTheEditor(editor, editor->btnOK(), [] { return ReasonWindow(); }, messageStart, before);
+    if (QTest::currentTestFailed())
+        return;
 
-    QCOMPARE(presenter.messages.size(), 1);
-    QVERIFY2(presenter.messages.first().message.startsWith(messageStart),
-             qPrintable(presenter.messages.first().message));
-    QVERIFY(editor);
-    QCOMPARE(ReasonWindow(), editor.data());
     QCOMPARE(editor->edReason()->text(), QStringLiteral("Too late at night"));
     QCOMPARE(editor->lblRating()->text(), QStringLiteral("8"));
-    QVERIFY(!Globals::DB->InTransaction());
-    QCOMPARE(StoredRows(), before);
 }
 
 // --- Deleting reasons -----------------------------------------------------------
