@@ -23,5 +23,6 @@ int tvUseFromC(void) {
                                             CFSTR("kCFBooleanTrue"));
     if (address == NULL || *(CFBooleanRef*)address != kCFBooleanTrue) return 6;
     if (TVFunctionLoaderResolve("CoreFoundation.framework", "CFRelease") == NULL) return 7;
+    if (!TVCFIsObject(*(CFTypeRef*)address) || TVCFIsObject(address) || TVCFIsObject(NULL)) return 8;
     return 0;
 }

@@ -215,6 +215,24 @@ TEST_F(LoaderTest, EveryConstantIsFoundThroughBothBundlesAndBothLibraryNames) {
     }
 }
 
+TEST_F(LoaderTest, ValueAtAConstantsAddressIsAnObjectExactlyWhenTheConstantIsOne) {
+    for (const ConstantCase& c : constantCases()) {
+        SCOPED_TRACE(c.name);
+        const void* address = dataPointer(carbonBundle(), c.name);
+        ASSERT_NE(address, nullptr);
+        bool holdsObject = true;
+        switch (c.kind) {
+            case Kind::Interval1904:
+            case Kind::ArrayCallBacks:
+            case Kind::KeyCallBacks:
+            case Kind::ValueCallBacks: holdsObject = false; break;
+            default: break;
+        }
+        EXPECT_EQ(static_cast<bool>(TVCFIsObject(objectAt(address))), holdsObject);
+        EXPECT_FALSE(TVCFIsObject(address)) << "the symbol's own storage is no object";
+    }
+}
+
 TEST_F(LoaderTest, FunctionsAreFoundThroughBothBundlesAndBothLibraryNames) {
     CFOwned<CFStringRef> s = makeString("counted");
     for (const Route& route : functionRoutes()) {
@@ -225,6 +243,10 @@ TEST_F(LoaderTest, FunctionsAreFoundThroughBothBundlesAndBothLibraryNames) {
         EXPECT_EQ(getRetainCount(s.get()), 1);
         EXPECT_NE(route.find("CFStringCreateWithBytes"), nullptr);
         EXPECT_NE(route.find("CFBundleGetDataPointerForName"), nullptr);
+        auto isObject = reinterpret_cast<Boolean (*)(const void*)>(route.find("TVCFIsObject"));
+        ASSERT_NE(isObject, nullptr);
+        EXPECT_EQ(isObject, &TVCFIsObject);
+        EXPECT_TRUE(isObject(s.get()));
     }
 }
 

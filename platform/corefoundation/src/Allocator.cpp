@@ -23,6 +23,9 @@ constinit __CFAllocator gSystemDefault{tv::constantHeader(tv::kAllocatorTypeID),
 constinit __CFAllocator gMalloc{tv::constantHeader(tv::kAllocatorTypeID), "kCFAllocatorMalloc",
                                 AllocatorKind::Malloc};
 constinit __CFAllocator gNull{tv::constantHeader(tv::kAllocatorTypeID), "kCFAllocatorNull", AllocatorKind::Null};
+TV_RECORD_STATIC_OBJECT(gSystemDefault);
+TV_RECORD_STATIC_OBJECT(gMalloc);
+TV_RECORD_STATIC_OBJECT(gNull);
 
 AllocatorKind kindOf(CFAllocatorRef allocator) noexcept {
     const auto* a = tv::asType<__CFAllocator>(allocator, tv::kAllocatorTypeID, "CFAllocator");

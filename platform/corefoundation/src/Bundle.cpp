@@ -22,6 +22,11 @@ constinit __CFBundle gMainBundle{tv::residentHeader(tv::kBundleTypeID), Library:
 constinit __CFBundle gCoreFoundationBundle{tv::residentHeader(tv::kBundleTypeID), Library::CoreFoundation,
                                            &gCoreFoundationID};
 constinit __CFBundle gCarbonBundle{tv::residentHeader(tv::kBundleTypeID), Library::Carbon, &gCarbonID};
+TV_RECORD_STATIC_OBJECT(gCoreFoundationID);
+TV_RECORD_STATIC_OBJECT(gCarbonID);
+TV_RECORD_STATIC_OBJECT(gMainBundle);
+TV_RECORD_STATIC_OBJECT(gCoreFoundationBundle);
+TV_RECORD_STATIC_OBJECT(gCarbonBundle);
 
 __CFBundle* const kSystemBundles[] = {&gCoreFoundationBundle, &gCarbonBundle};
 

@@ -30,8 +30,9 @@ CFHashCode hashValue(const void* value) {
 
 }  // namespace
 
-#define TV_CONSTANT_STRING(symbol, text)                                      \
+#define TV_CONSTANT_STRING(symbol, text)                                 \
     static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
+    static TV_RECORD_STATIC_OBJECT(symbol##Object);                      \
     extern "C" const CFStringRef symbol = &symbol##Object
 
 extern "C" {

@@ -189,6 +189,12 @@ constinit __CFNull gNull{tv::constantHeader(tv::kNullTypeID)};
 constinit __CFNumber gPositiveInfinity = constantNumber(std::numeric_limits<double>::infinity());
 constinit __CFNumber gNegativeInfinity = constantNumber(-std::numeric_limits<double>::infinity());
 constinit __CFNumber gNaN = constantNumber(std::numeric_limits<double>::quiet_NaN());
+TV_RECORD_STATIC_OBJECT(gTrue);
+TV_RECORD_STATIC_OBJECT(gFalse);
+TV_RECORD_STATIC_OBJECT(gNull);
+TV_RECORD_STATIC_OBJECT(gPositiveInfinity);
+TV_RECORD_STATIC_OBJECT(gNegativeInfinity);
+TV_RECORD_STATIC_OBJECT(gNaN);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace tv {
 constexpr uint32_t kObjectMagic = 0x54564346;  // "TVCF"
 constexpr uint32_t kFreedMagic = 0x46524545;   // "FREE"
 
-enum ObjectFlags : uint32_t {
+enum ObjectFlags : uint16_t {
     // A constant: retain and release change nothing, it is never freed.
     kObjectImmortal = 1u << 0,
     // Kept by the library for the whole run with a retain of its own; its
@@ -28,19 +29,21 @@ enum ObjectFlags : uint32_t {
 // first member is this header.
 struct CFRuntimeBase {
     uint32_t magic;
-    uint32_t flags;
+    uint16_t flags;
+    // The part of the object registry that holds the object's address.
+    uint16_t registryShard;
     CFTypeID typeID;
     std::atomic<CFIndex> retainCount;
 };
 
 // Header of a constant object defined statically.
 constexpr CFRuntimeBase constantHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectImmortal, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectImmortal, 0, typeID, {1}};
 }
 
 // Header of an object the library keeps for the whole run.
 constexpr CFRuntimeBase residentHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectResident, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectResident, 0, typeID, {1}};
 }
 
 // Type identifiers. New types are appended; identifiers never change.
@@ -100,18 +103,43 @@ const T* asType(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
 // Counts a new object for the live-object counts of the tests.
 void noteObjectCreated(CFTypeID typeID) noexcept;
 
+// The addresses of every object: the objects made and not yet freed, the
+// constants and the objects kept for the whole run. A pointer of unknown
+// origin is checked against it without being read through.
+//
+// recordObject adds an object's address, noting in its header where
+// (throws std::bad_alloc); forgetObject removes it, before the object's
+// memory is freed; isObject answers whether an address is recorded. All
+// three may be called from any thread.
+void recordObject(CFRuntimeBase* object);
+void forgetObject(const CFRuntimeBase* object) noexcept;
+bool isObject(const void* pointer) noexcept;
+
+// Records a statically defined object (a constant or an object kept for the
+// whole run) when the library is loaded; running out of memory then ends
+// the process.
+struct StaticObjectRecord {
+    explicit StaticObjectRecord(CFRuntimeBase& object) noexcept { recordObject(&object); }
+};
+
+// At namespace scope, after the definition of a static object `name`:
+//   TV_RECORD_STATIC_OBJECT(gTrue);
+#define TV_RECORD_STATIC_OBJECT(name) const ::tv::StaticObjectRecord name##Record(name.base)
+
 // Makes a new object of type T (a struct whose first member is the header)
 // with a retain count of 1, owned by the caller. Throws std::bad_alloc.
 template <class T>
 T* newObject(CFTypeID typeID) {
-    T* object = new T();
+    std::unique_ptr<T> object(new T());
     CFRuntimeBase& base = object->base;
     base.magic = kObjectMagic;
     base.flags = 0;
+    base.registryShard = 0;
     base.typeID = typeID;
     base.retainCount.store(1, std::memory_order_relaxed);
+    recordObject(&base);
     noteObjectCreated(typeID);
-    return object;
+    return object.release();
 }
 
 // Frees an object made by newObject<T>: the usual finalize of a type.

@@ -232,10 +232,16 @@ CFStringRef constantString(const char* cStr) noexcept {
         std::lock_guard lock(table.mutex);
         if (auto it = table.strings.find(key); it != table.strings.end()) return it->second;
         auto text = tv::utf16(key);
-        auto* s = new __CFString{tv::constantHeader(tv::kStringTypeID), {}, {}};
-        setOwnedText(s, text ? *text : std::u16string(key.begin(), key.end()));
-        table.strings.emplace(key, s);
-        return s;
+        std::unique_ptr<__CFString> s(new __CFString{tv::constantHeader(tv::kStringTypeID), {}, {}});
+        setOwnedText(s.get(), text ? *text : std::u16string(key.begin(), key.end()));
+        tv::recordObject(&s->base);
+        try {
+            table.strings.emplace(key, s.get());
+        } catch (...) {
+            tv::forgetObject(&s->base);
+            throw;
+        }
+        return s.release();
     });
 }
 

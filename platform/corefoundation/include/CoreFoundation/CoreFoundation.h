@@ -15,5 +15,6 @@
 #include <CoreFoundation/CFStringEncodingExt.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreFoundation/TVFunctionLoader.h>
+#include <CoreFoundation/TVObjectCheck.h>
 
 #endif
