@@ -4,6 +4,7 @@
 
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/core/PlatformText.h"
+#include "cfobjects/core/StoredObject.h"
 #include "cfobjects/system/CFBundle.h"
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/framework/TypeMismatchException.h"
@@ -40,9 +41,9 @@ CFTypeRef CFTypeRefMake(void* pointer) {
 }
 
 CFAllocatorRef kCFAllocatorNull() {
-    void* address = RequiredBundle()->DataPointerNotRetained("kCFAllocatorNull");
-    if (!address) return nullptr;
-    return *static_cast<const CFAllocatorRef*>(address);
+    const CFTypeRef value = ObjectStoredAt(RequiredBundle()->DataPointerNotRetained("kCFAllocatorNull"));
+    if (!value || ::CFGetTypeID(value) != ::CFAllocatorGetTypeID()) return nullptr;
+    return static_cast<CFAllocatorRef>(value);
 }
 
 fw::Text NotRetainedStringValue(CFTypeRef string) {

@@ -30,8 +30,8 @@ CFRange CFRangeMake(CFIndex location, CFIndex length);
 CFTypeRef CFTypeRefMake(void* pointer);
 
 /// The platform's null allocator, read through Bundle(); nil when the bundle
-/// does not export it. Not retained. fw::NilObjectException when there is no
-/// such bundle.
+/// does not export it or the symbol holds no platform allocator. Not
+/// retained. fw::NilObjectException when there is no such bundle.
 CFAllocatorRef kCFAllocatorNull();
 
 /// The characters of a platform string as UTF-8 text; the empty text for nil

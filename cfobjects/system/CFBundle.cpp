@@ -1,5 +1,6 @@
 #include "cfobjects/system/CFBundle.h"
 
+#include "cfobjects/core/StoredObject.h"
 #include "cfobjects/framework/PlatformString.h"
 
 namespace CoreFoundation {
@@ -43,11 +44,10 @@ void* CFBundle::FunctionPointerForName(const fw::Text& symbolName) const {
 CFStringRef CFBundle::StringPointerRetained(const fw::Text& symbolName) const {
     const CFStringRef empty = CFSTR("");
     if (Operator_Compare(nullptr) == 0) return empty;
-    void* address = DataPointer(Handle(), symbolName);
-    if (!address) return empty;
-    const CFTypeRef value = *static_cast<const CFTypeRef*>(address);
-    // Only a platform string is handed out; any other object stored there
+    // Some symbols hold a number or a structure: only a platform object is
+    // looked at, and only a platform string is handed out. Anything else
     // gives the empty string and is left alone.
+    const CFTypeRef value = ObjectStoredAt(DataPointer(Handle(), symbolName));
     if (!value || ::CFGetTypeID(value) != ::CFStringGetTypeID()) return empty;
     return static_cast<CFStringRef>(::CFRetain(value));
 }

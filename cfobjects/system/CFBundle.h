@@ -34,8 +34,9 @@ public:
 
     /// The platform string stored at the named symbol, retained once for the
     /// caller, who releases it once. Never nil: a missing symbol, a nil value
-    /// or a value that is not a platform string gives the constant empty
-    /// string (which is harmless to release).
+    /// or a value that is not a platform string (another object, or data that
+    /// is no object reference at all, such as a number) gives the constant
+    /// empty string (which is harmless to release).
     virtual CFStringRef StringPointerRetained(const fw::Text& symbolName) const;
 
     /// The platform's type identifier of bundles, asked once per run.

@@ -92,26 +92,33 @@ TEST_F(CFBundleTest, StringPointerRetainedHandsOutOnlyStrings) {
         {"kCFBooleanTrue", nullptr},         // an object, but not a string
         {"kCFNull", nullptr},                // likewise
         {"kCFTypeArrayCallBacks", nullptr},  // a structure whose first field is zero
+        {"kCFTypeDictionaryKeyCallBacks", nullptr},
+        // Numbers, whose bits are no object address: never followed.
+        {"kCFAbsoluteTimeIntervalSince1904", nullptr},
+        {"kCFAbsoluteTimeIntervalSince1970", nullptr},
         {"kCFNoSuchConstant", nullptr},
         {"", nullptr},
     };
-    auto bundle = CFBundle::NewCFBundleFromID("com.apple.CoreFoundation");
-    ASSERT_NE(bundle, nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.symbol);
-        ::TVCFResetCallCounts();
-        CFStringRef value = bundle->StringPointerRetained(c.symbol);
-        ASSERT_NE(value, nullptr);
-        if (c.expected) {
-            EXPECT_EQ(value, c.expected);
-            EXPECT_EQ(::TVCFCallCount("CFRetain"), 1);
-        } else {
-            EXPECT_EQ(::CFGetTypeID(value), ::CFStringGetTypeID());
-            EXPECT_EQ(::CFStringGetLength(value), 0);
-            EXPECT_EQ(::TVCFCallCount("CFRetain"), 0);
+    for (const char* identifier : {"com.apple.CoreFoundation", "com.apple.Carbon"}) {
+        auto bundle = CFBundle::NewCFBundleFromID(identifier);
+        ASSERT_NE(bundle, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.symbol << " in " << identifier);
+            ::TVCFResetCallCounts();
+            CFStringRef value = bundle->StringPointerRetained(c.symbol);
+            ASSERT_NE(value, nullptr);
+            if (c.expected) {
+                EXPECT_EQ(value, c.expected);
+                EXPECT_EQ(::TVCFCallCount("CFRetain"), 1);
+            } else {
+                EXPECT_EQ(::CFGetTypeID(value), ::CFStringGetTypeID());
+                EXPECT_EQ(::CFStringGetLength(value), 0);
+                EXPECT_EQ(::TVCFCallCount("CFRetain"), 0);
+            }
+            ::CFRelease(value);
         }
-        ::CFRelease(value);
     }
+    EXPECT_EQ(::kCFAbsoluteTimeIntervalSince1904, 3061152000.0) << "the number itself is untouched";
 }
 
 TEST_F(CFBundleTest, LookupsOnAWrapperWithoutReferenceAnswerWithoutThePlatform) {

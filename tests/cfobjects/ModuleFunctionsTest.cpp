@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "cfobjects/core/Carbon.h"
 #include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/core/PointerWidthSavviness.h"
+#include "cfobjects/core/StoredObject.h"
 #include "cfobjects/framework/ByteBuffer.h"
 #include "cfobjects/framework/FunctionNotFoundException.h"
 #include "cfobjects/framework/OutOfBoundsException.h"
@@ -117,6 +119,8 @@ TEST_F(ConstantTest, StringConstantByName) {
         {"kCFStreamPropertyDataWritten", ::kCFStreamPropertyDataWritten},
         {"kCFNoSuchConstant", nullptr},
         {"", nullptr},
+        {"kCFAbsoluteTimeIntervalSince1904", nullptr},  // a number, not a string reference
+        {"kCFBooleanTrue", nullptr},                    // an object, not a string
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +141,53 @@ TEST_F(ConstantTest, NullAllocatorIsTheSameOnEveryCall) {
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(first, ::kCFAllocatorNull);
     EXPECT_EQ(CoreFoundation::kCFAllocatorNull(), first);
+}
+
+TEST_F(ConstantTest, NullAllocatorIsNilWhenTheBundleDoesNotExportIt) {
+    fw::FunctionLoader::Hide("kCFAllocatorNull");
+    EXPECT_EQ(CoreFoundation::kCFAllocatorNull(), nullptr);
+}
+
+// What is stored at a symbol's address is followed only when it is an object.
+class StoredObjectTest : public CFObjectsTest {};
+
+TEST_F(StoredObjectTest, ObjectStoredAtGivesObjectsAndNilForAnythingElse) {
+    auto bundle = Carbon::Bundle();
+    ASSERT_NE(bundle, nullptr);
+    struct Case {
+        const char* symbol;
+        CFTypeRef expected;
+    };
+    const std::vector<Case> cases = {
+        {"kCFNull", ::kCFNull},
+        {"kCFBooleanFalse", ::kCFBooleanFalse},
+        {"kCFNumberNaN", ::kCFNumberNaN},
+        {"kCFAllocatorNull", ::kCFAllocatorNull},
+        {"kCFURLNameKey", ::kCFURLNameKey},
+        {"kCFAbsoluteTimeIntervalSince1904", nullptr},
+        {"kCFAbsoluteTimeIntervalSince1970", nullptr},
+        {"kCFTypeDictionaryValueCallBacks", nullptr},
+        {"kCFNoSuchConstant", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const void* address = bundle->DataPointerNotRetained(c.symbol);
+        ::TVCFResetCallCounts();
+        EXPECT_EQ(CoreFoundation::ObjectStoredAt(address), c.expected);
+        EXPECT_EQ(Calls({"CFRetain", "CFRelease", "CFGetTypeID"}), 0);
+    }
+
+    OwnedString live("stored");
+    const CFStringRef slot = live.get();
+    EXPECT_EQ(CoreFoundation::ObjectStoredAt(&slot), slot);
+    EXPECT_EQ(RetainCount(live.get()), 1);
+    const double number = 3061152000.0;
+    EXPECT_EQ(CoreFoundation::ObjectStoredAt(&number), nullptr);
+    // A reference stored at an address that is not aligned for one.
+    alignas(8) unsigned char unaligned[sizeof(CFTypeRef) + 1] = {};
+    std::memcpy(unaligned + 1, &slot, sizeof slot);
+    EXPECT_EQ(CoreFoundation::ObjectStoredAt(unaligned + 1), slot);
+    EXPECT_EQ(CoreFoundation::ObjectStoredAt(nullptr), nullptr);
 }
 
 TEST_F(ConstantTest, SystemBundleFunctionsMakeANewWrapperAtEveryCall) {
