@@ -1029,6 +1029,10 @@ void UpdateCheckTest::unusableDownloadAddress()
     QCOMPARE(mPresenter->messageTexts().last(), QStringLiteral("Error."));
     QCOMPARE(w->lastLogRow(), kCommenced);
     QCOMPARE(w->Status()->text(), QStringLiteral("Downloading latest version..."));
+    // The buttons stay as the check left them.
+    QVERIFY(!w->startTry()->isEnabled());
+    QCOMPARE(w->startTry()->text(), QStringLiteral("Check"));
+    QCOMPARE(w->stopDone()->text(), QStringLiteral("Cancel"));
     QCOMPARE(mServer->requests.size(), 1);
     QVERIFY(QDir(mSaveFolder->path()).isEmpty());
 }
