@@ -219,6 +219,7 @@ private slots:
     void createDecision();
     void renameDecision_data();
     void renameDecision();
+    void decisionEditOpensOnStoredRow_data();
     void decisionEditOpensOnStoredRow();
     void decisionEditWithoutRow();
     void refusedTitles_data();
@@ -230,6 +231,10 @@ private slots:
 
     // Rating stars.
     void freshStars();
+    void designedWindows_data();
+    void designedWindows();
+    void designedControls_data();
+    void designedControls();
     void setRating_data();
     void setRating();
     void enterStars_data();
@@ -378,9 +383,23 @@ void TestEditors::renameDecision()
     QCOMPARE(MainWindow()->ProList()->count(), 1);
 }
 
+void TestEditors::decisionEditOpensOnStoredRow_data()
+{
+    QTest::addColumn<bool>("notesNull");
+    QTest::addColumn<QString>("notes");
+
+    QTest::newRow("stored notes") << false << "Thin crust";
+    QTest::newRow("NULL notes, as in the sample") << true << "";
+}
+
 void TestEditors::decisionEditOpensOnStoredRow()
 {
-    QVERIFY(Sql({QStringLiteral("UPDATE Decisions SET Notes = 'Thin crust' WHERE ID = 0")}));
+    QFETCH(bool, notesNull);
+    QFETCH(QString, notes);
+    if (notesNull)
+        QVERIFY(StoredRow(kSampleId).notesNull);
+    else
+        QVERIFY(Sql({QStringLiteral("UPDATE Decisions SET Notes = ? WHERE ID = 0")}, {notes}));
     bool seen = false;
     WhenModal(
         [&](QWidget* modal) {
@@ -391,13 +410,15 @@ void TestEditors::decisionEditOpensOnStoredRow()
             QCOMPARE(editor->edDecision()->text(), kSampleTitle);
             QCOMPARE(editor->edDecision()->selectedText(), kSampleTitle);
             QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edDecision()));
-            QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("Thin crust"));
+            QCOMPARE(editor->edNotes()->toPlainText(), notes);
         },
         &seen);
     MainWindow()->DecisionEdit();
     QVERIFY(seen);
     QCOMPARE(Globals::EditRecNo, kSampleId);
-    QCOMPARE(StoredRow(kSampleId).notes, QStringLiteral("Thin crust"));
+    // Cancelled: the row is as it was, NULL notes included.
+    QCOMPARE(StoredRow(kSampleId).notes, notes);
+    QCOMPARE(StoredRow(kSampleId).notesNull, notesNull);
 }
 
 void TestEditors::decisionEditWithoutRow()
@@ -548,6 +569,137 @@ void TestEditors::freshStars()
     QVERIFY(editor->BeforeEditReason.isEmpty() && editor->BeforeEditRating.isEmpty());
     for (QPushButton* button : editor->findChildren<QPushButton*>())
         QVERIFY(!button->autoDefault() && !button->isDefault());
+}
+
+void TestEditors::designedWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("controls");
+
+    QTest::newRow("decision editor") << "DecisionWindow" << "Decision" << QSize(427, 391)
+                                     << "edDecision btnCancel btnOK Canvas1 Label3 edNotes lblTitle";
+    QTest::newRow("reason editor") << "ReasonWindow" << "Reason" << QSize(427, 179)
+                                   << "Label2 edReason btnCancel btnOK Canvas1 Label3 lblTitle "
+                                      "r1 r2 r4 r3 r8 r7 r6 r5 r10 r9 lblRating "
+                                      "Label4 Label5 Label6 Label7 Label8 Label9 Label10 Label11 Label12 Label13 Label1";
+}
+
+void TestEditors::designedWindows()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QString, controls);
+
+    Globals::EditRecNo = -1;
+    QDialog* editor = window == QLatin1String("DecisionWindow") ? static_cast<QDialog*>(DecisionWindow())
+                                                                : static_cast<QDialog*>(ReasonWindow());
+    QCOMPARE(editor->windowTitle(), title);
+    QCOMPARE(editor->size(), size);
+    QCOMPARE(editor->minimumSize(), size);
+    QCOMPARE(editor->maximumSize(), size);
+    const Qt::WindowFlags flags = editor->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    // The controls in the order the window creates them.
+    QStringList names;
+    for (const QWidget* child : editor->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->objectName().isEmpty())
+            names.append(child->objectName());
+    QCOMPARE(names.join(QLatin1Char(' ')), controls);
+    for (const QPushButton* button : editor->findChildren<QPushButton*>())
+        QVERIFY(!button->autoDefault() && !button->isDefault());
+}
+
+void TestEditors::designedControls_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    // "heading": bold 14 point; "rating": bold 14 point, 0x004080, hidden;
+    // "number": small, grey 0x999999, centred; "hint": small, italic.
+    QTest::addColumn<QString>("style");
+
+    const QString d = QStringLiteral("DecisionWindow");
+    QTest::newRow("decision lblTitle") << d << "lblTitle" << "QLabel" << QRect(20, 14, 323, 20) << "Create a new decision" << "heading";
+    QTest::newRow("decision edDecision") << d << "edDecision" << "QLineEdit" << QRect(20, 40, 323, 22) << "" << "";
+    QTest::newRow("decision Label3") << d << "Label3" << "QLabel" << QRect(20, 74, 130, 20) << "Notes (optional)" << "";
+    QTest::newRow("decision edNotes") << d << "edNotes" << "QPlainTextEdit" << QRect(20, 97, 387, 242) << "" << "";
+    QTest::newRow("decision Canvas1") << d << "Canvas1" << "PictureCanvas" << QRect(359, 14, 48, 48) << "" << "";
+    QTest::newRow("decision btnOK") << d << "btnOK" << "QPushButton" << QRect(235, 351, 80, 20) << "Save" << "";
+    QTest::newRow("decision btnCancel") << d << "btnCancel" << "QPushButton" << QRect(327, 351, 80, 20) << "Cancel" << "";
+
+    const QString r = QStringLiteral("ReasonWindow");
+    QTest::newRow("reason Label2") << r << "Label2" << "QLabel" << QRect(20, 96, 48, 20) << "Reason" << "";
+    QTest::newRow("reason edReason") << r << "edReason" << "QLineEdit" << QRect(76, 96, 331, 22) << "" << "";
+    QTest::newRow("reason btnCancel") << r << "btnCancel" << "QPushButton" << QRect(327, 138, 80, 20) << "Cancel" << "";
+    QTest::newRow("reason btnOK") << r << "btnOK" << "QPushButton" << QRect(235, 138, 80, 20) << "Save" << "";
+    QTest::newRow("reason Canvas1") << r << "Canvas1" << "PictureCanvas" << QRect(359, 14, 48, 48) << "" << "";
+    QTest::newRow("reason Label3") << r << "Label3" << "QLabel" << QRect(20, 46, 48, 20) << "Rating" << "";
+    QTest::newRow("reason lblTitle") << r << "lblTitle" << "QLabel" << QRect(20, 14, 323, 20) << "Title" << "heading";
+    QTest::newRow("reason lblRating") << r << "lblRating" << "QLabel" << QRect(175, 138, 33, 20) << "0" << "rating";
+    QTest::newRow("reason Label1") << r << "Label1" << "QLabel" << QRect(20, 139, 132, 20) << "hover mouse over stars" << "hint";
+    for (int n = 1; n <= 10; ++n) {
+        const int left = 76 + 24 * (n - 1);
+        QTest::addRow("reason r%d", n) << r << QStringLiteral("r%1").arg(n) << "PictureCanvas" << QRect(left, 46, 25, 25)
+                                       << "" << "";
+        QTest::addRow("reason Label%d", n + 3) << r << QStringLiteral("Label%1").arg(n + 3) << "QLabel"
+                                               << QRect(left, 72, 25, 16) << QString::number(n) << "number";
+    }
+}
+
+void TestEditors::designedControls()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, style);
+
+    Globals::EditRecNo = -1;
+    QDialog* editor = window == QLatin1String("DecisionWindow") ? static_cast<QDialog*>(DecisionWindow())
+                                                                : static_cast<QDialog*>(ReasonWindow());
+    QWidget* control = editor->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), text);
+    else if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), text);
+    else if (auto* field = qobject_cast<QLineEdit*>(control))
+        QCOMPARE(field->text(), text);
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(control))
+        QCOMPARE(area->toPlainText(), text);
+    QCOMPARE(control->isHidden(), style == QLatin1String("rating"));
+    if (qobject_cast<PictureCanvas*>(control) || qobject_cast<QLabel*>(control))
+        QCOMPARE(control->focusPolicy(), Qt::NoFocus);
+
+    const QFont font = control->font();
+    const QFont standard = editor->font();
+    const QRgb colour = control->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+    if (style == QLatin1String("heading") || style == QLatin1String("rating")) {
+        QVERIFY(font.bold());
+        QCOMPARE(font.pointSize(), 14);
+    } else {
+        QVERIFY(!font.bold());
+    }
+    if (style == QLatin1String("rating"))
+        QCOMPARE(colour, 0x004080u);
+    if (style == QLatin1String("number")) {
+        QCOMPARE(colour, 0x999999u);
+        QVERIFY(qobject_cast<QLabel*>(control)->alignment().testFlag(Qt::AlignHCenter));
+    }
+    if (style == QLatin1String("number") || style == QLatin1String("hint"))
+        QVERIFY(font.pointSizeF() < standard.pointSizeF());
+    QCOMPARE(font.italic(), style == QLatin1String("hint"));
 }
 
 void TestEditors::setRating_data()
