@@ -75,6 +75,7 @@ void AboutWindow::_CreateControls0()
         l->setTextFormat(Qt::PlainText);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setWordWrap(false);
+        l->setAutoFillBackground(true);
         QPalette palette = l->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(palette);
@@ -147,22 +148,27 @@ bool AboutWindow::stURL_MouseDown()
     return false;
 }
 
-void AboutWindow::Link_MouseEnter(QLabel* label) { label->setCursor(Qt::PointingHandCursor); }
+void AboutWindow::stEmail_MouseEnter() { stEmail()->setCursor(Qt::PointingHandCursor); }
 
-void AboutWindow::Link_MouseExit(QLabel* label) { label->setCursor(Qt::ArrowCursor); }
+void AboutWindow::stEmail_MouseExit() { stEmail()->setCursor(Qt::ArrowCursor); }
+
+void AboutWindow::stURL_MouseEnter() { stURL()->setCursor(Qt::PointingHandCursor); }
+
+void AboutWindow::stURL_MouseExit() { stURL()->setCursor(Qt::ArrowCursor); }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
 {
     auto* label = qobject_cast<QLabel*>(watched);
     if (label && (label == stEmail() || label == stURL())) {
+        const bool email = label == stEmail();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            return label == stEmail() ? stEmail_MouseDown() : stURL_MouseDown();
+            return email ? stEmail_MouseDown() : stURL_MouseDown();
         case QEvent::Enter:
-            Link_MouseEnter(label);
+            email ? stEmail_MouseEnter() : stURL_MouseEnter();
             break;
         case QEvent::Leave:
-            Link_MouseExit(label);
+            email ? stEmail_MouseExit() : stURL_MouseExit();
             break;
         default:
             break;

@@ -42,8 +42,11 @@ private:
     // The links act on the press of the button.
     bool stEmail_MouseDown();
     bool stURL_MouseDown();
-    void Link_MouseEnter(QLabel* label);
-    void Link_MouseExit(QLabel* label);
+    // The links show the pointing finger while the pointer is over them.
+    void stEmail_MouseEnter();
+    void stEmail_MouseExit();
+    void stURL_MouseEnter();
+    void stURL_MouseExit();
 };
 
 // The accessor: the open About box, or a new one.

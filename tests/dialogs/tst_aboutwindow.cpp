@@ -57,6 +57,50 @@ private slots:
         QVERIFY(!box->btnOk()->autoDefault());
     }
 
+    // Each control's place, size and font; the labels paint their own
+    // background and take no text interaction.
+    void controlsStandWhereDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<bool>("bold");
+        const int normal = QFont().pointSize();
+        QTest::newRow("stProgramName") << "stProgramName" << QRect(20, 14, 244, 20) << 14 << true;
+        QTest::newRow("stVersion") << "stVersion" << QRect(20, 42, 244, 20) << 12 << false;
+        QTest::newRow("stCopyright") << "stCopyright" << QRect(20, 68, 304, 20) << 12 << false;
+        QTest::newRow("stEmail") << "stEmail" << QRect(20, 93, 191, 20) << 12 << false;
+        QTest::newRow("stURL") << "stURL" << QRect(20, 117, 271, 20) << 12 << false;
+        QTest::newRow("Canvas1") << "Canvas1" << QRect(276, 14, 48, 48) << -1 << false;
+        QTest::newRow("btnOk") << "btnOk" << QRect(131, 221, 80, 20) << normal << false;
+        QTest::newRow("stReg") << "stReg" << QRect(20, 149, 304, 20) << normal << false;
+        QTest::newRow("stIcons") << "stIcons" << QRect(20, 181, 304, 20) << normal << false;
+    }
+    void controlsStandWhereDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(int, pointSize);
+        QFETCH(bool, bold);
+        class AboutWindow* box = AboutWindow();
+        QCOMPARE(box->size(), QSize(344, 261));
+        QCOMPARE(box->minimumSize(), box->maximumSize());
+        QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        auto* control = box->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        if (pointSize > 0) {
+            QCOMPARE(control->font().pointSize(), pointSize);
+            QCOMPARE(control->font().bold(), bold);
+        }
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            QVERIFY(label->autoFillBackground());
+            QVERIFY(!label->wordWrap());
+            QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
+            QVERIFY(label->alignment() & Qt::AlignLeft);
+        }
+    }
+
     // A press anywhere in a link's area opens it, also right of its text.
     void linksOpenOnPress_data()
     {
