@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 EditorDialog::EditorDialog(QPointer<QDialog>& open, QWidget* parent) : QDialog(parent), mOpen(open)
 {
     mOpen = this;
@@ -69,6 +71,8 @@ QLineEdit* EditorDialog::NewField(const QString& name, const QRect& geometry,
     auto* field = new QLineEdit(this);
     field->setObjectName(name);
     field->setGeometry(geometry);
+    // No length limit of its own (a line edit cuts text at 32767 characters).
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->installEventFilter(this);
     mField = field;
     mFieldKeyDown = std::move(keyDown);

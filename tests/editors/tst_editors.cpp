@@ -674,8 +674,14 @@ void TestEditors::designedControls()
         QCOMPARE(label->text(), text);
     else if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), text);
-    else if (auto* field = qobject_cast<QLineEdit*>(control))
+    else if (auto* field = qobject_cast<QLineEdit*>(control)) {
         QCOMPARE(field->text(), text);
+        // No length limit: a long pasted text is kept whole.
+        const QString longText(40000, QLatin1Char('x'));
+        field->setText(longText);
+        QCOMPARE(field->text().size(), longText.size());
+        field->clear();
+    }
     else if (auto* area = qobject_cast<QPlainTextEdit*>(control))
         QCOMPARE(area->toPlainText(), text);
     QCOMPARE(control->isHidden(), style == QLatin1String("rating"));
