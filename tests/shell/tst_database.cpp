@@ -6,6 +6,7 @@
 #include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "support/RecordingPresenter.h"
+#include "workspace/MainWindow.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -87,6 +88,8 @@ private slots:
     void connectFailureShowsErrorAndQuits();
     void fileThatCannotBeCreated();
     void failedSampleInsertRollsBackAndQuits();
+    void startUpStopsAtADatabaseFailure_data();
+    void startUpStopsAtADatabaseFailure();
 
     // The error dialog, compacting and the quit request.
     void displayDatabaseErrorText_data();
@@ -320,6 +323,44 @@ void TestDatabase::failedSampleInsertRollsBackAndQuits()
     QVERIFY(!inTransactionWhileShown);
     QVERIFY(!Globals::DB->InTransaction());
     QVERIFY(App()->QuitRequested());
+}
+
+void TestDatabase::startUpStopsAtADatabaseFailure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a database") << "text"
+                                    << QStringLiteral("Database error: %1\n%2")
+                                           .arg(SQLITE_NOTADB)
+                                           .arg(QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
+    QTest::newRow("cannot be created") << "link" << "There was an error when creating the database.";
+}
+
+// The whole start: one message, the quit, and neither main window nor note;
+// shutdown afterwards shows nothing more.
+void TestDatabase::startUpStopsAtADatabaseFailure()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QVERIFY(QDir().mkpath(DataFolder()));
+    if (kind == QLatin1String("text")) {
+        QFile file(DatabasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("These are my notes, not a database.\n").repeated(40));
+    } else {
+        QVERIFY(QFile::link(mTemp.filePath(QStringLiteral("missing/Trevalune.db")), DatabasePath()));
+    }
+
+    App()->Event_Open();
+
+    QCOMPARE(mPresenter->messageTexts(), QStringList{message});
+    QVERIFY(App()->QuitRequested());
+    QVERIFY(MainWindow::Existing() == nullptr);
+    QVERIFY(Globals::DB && !Globals::DB->IsConnected());
+
+    App()->Event_Close();
+    QCOMPARE(mPresenter->messages.size(), 1);
+    QVERIFY(MainWindow::Existing() == nullptr);
 }
 
 void TestDatabase::displayDatabaseErrorText_data()
