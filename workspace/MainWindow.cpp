@@ -623,14 +623,20 @@ void MainWindow::PopulateDecisions(int sel)
     if (!Globals::DB)
         return;
     QComboBox* selector = pmDecisions();
+    const bool wasSelected = selector->currentIndex() >= 0;
     {
         // Filling selects item 0 by itself; the one change event comes from
         // the final selection below.
         const QSignalBlocker blocker(selector);
         selector->clear();
         std::unique_ptr<DatabaseCursor> cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
-        if (!cursor)
+        if (!cursor) {
+            // The selector is left empty: the reasons of the decision that
+            // was selected must not stay on show without it.
+            if (wasSelected)
+                pmDecisions_Change();
             return;
+        }
         while (!cursor->AtEnd()) {
             selector->addItem(cursor->Text(QStringLiteral("Decision")));
             selector->setItemData(selector->count() - 1, QVariant::fromValue<qint64>(cursor->Int64(QStringLiteral("ID"))),

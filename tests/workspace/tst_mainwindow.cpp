@@ -814,6 +814,31 @@ private slots:
         QVERIFY(!Globals::DB->InTransaction());
     }
 
+    void failedRefillEmptiesWorkspace()
+    {
+        AddDecision(QStringLiteral("Shown"), QStringLiteral("a\nb"), QStringLiteral("3\n4"), QStringLiteral("c"),
+                    QStringLiteral("2"));
+        class MainWindow* window = Open();
+        window->ProList()->setCurrentRow(0);
+        QCOMPARE(window->ProList()->count(), 2);
+        QVERIFY(!window->lblResult()->text().isEmpty());
+        // The fill query fails: its table is gone.
+        QVERIFY(Globals::DB->Execute(QStringLiteral("ALTER TABLE Decisions RENAME TO Elsewhere")));
+        Globals::DB->Commit();
+
+        window->PopulateDecisions(0);
+
+        QCOMPARE(window->pmDecisions()->count(), 0);
+        QCOMPARE(window->pmDecisions()->currentIndex(), -1);
+        QCOMPARE(window->ProList()->count(), 0);
+        QCOMPARE(window->ConList()->count(), 0);
+        QVERIFY(window->lblResult()->text().isEmpty());
+        QVERIFY(window->btnEdit()->isHidden());
+        QVERIFY(!window->btnPro()->AddEnabled());
+        QVERIFY(!window->btnDecision()->RemoveEnabled());
+        QVERIFY(mPresenter->messages.isEmpty());
+    }
+
     // ---- First-launch note ---------------------------------------------
 
     void firstLaunchNotePlacement_data()
