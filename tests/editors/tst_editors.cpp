@@ -170,7 +170,8 @@ void DeleteClosedWindows()
 }
 
 // Ends an editor as `action` says: "save" clicks Save, "return" and "escape"
-// type that key in its single-line field, anything else clicks Cancel.
+// type that key in its single-line field, "enter" types the keypad's Enter
+// there (which is no save), anything else clicks Cancel.
 void EndEditor(const QString& action, QLineEdit* field, QPushButton* save, QPushButton* cancel)
 {
     if (action == QLatin1String("save"))
@@ -179,6 +180,8 @@ void EndEditor(const QString& action, QLineEdit* field, QPushButton* save, QPush
         QTest::keyClick(field, Qt::Key_Return);
     else if (action == QLatin1String("escape"))
         QTest::keyClick(field, Qt::Key_Escape);
+    else if (action == QLatin1String("enter"))
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
     else
         cancel->click();
 }
@@ -520,6 +523,7 @@ void TestEditors::decisionKeys_data()
 
     QTest::newRow("Return in the title saves") << "return" << true;
     QTest::newRow("Escape closes") << "escape" << false;
+    QTest::newRow("keypad Enter does not save") << "enter" << false;
     QTest::newRow("Cancel closes") << "cancel" << false;
 }
 
@@ -539,7 +543,7 @@ void TestEditors::decisionKeys()
         QCOMPARE(editor->edNotes()->toPlainText(), QStringLiteral("\n"));
         QVERIFY(editor->isVisible());
         EndEditor(action, editor->edDecision(), editor->btnOK(), editor->btnCancel());
-        QVERIFY(!editor->isVisible());
+        QCOMPARE(editor->isVisible(), action == QLatin1String("enter"));
     });
     MainWindow()->DecisionAdd();
     DeleteClosedWindows();
@@ -947,6 +951,7 @@ void TestEditors::reasonRefusals_data()
     QTest::newRow("line breaks only") << "\u2029\n" << "save" << true << "You need to supply a reason.";
     QTest::newRow("Return saves") << "Crispy" << "return" << false << "";
     QTest::newRow("Escape") << "Crispy" << "escape" << false << "";
+    QTest::newRow("keypad Enter does not save") << "Crispy" << "enter" << true << "";
     QTest::newRow("Cancel") << "Crispy" << "cancel" << false << "";
 }
 
@@ -965,7 +970,7 @@ void TestEditors::reasonRefusals()
         editor->edReason()->setText(typed);
         EndEditor(action, editor->edReason(), editor->btnOK(), editor->btnCancel());
         QCOMPARE(editor->isVisible(), open);
-        if (open) {
+        if (open && !message.isEmpty()) {
             QVERIFY(editor->edReason()->text().isEmpty());
             QCOMPARE(editor->focusWidget(), static_cast<QWidget*>(editor->edReason()));
             QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(editor));
