@@ -153,8 +153,10 @@ QString PrefsWindow::ChooseFolder(const QString& title)
     request.actionCaption = QStringLiteral("Select");
     request.startFolder = DlgFolder;
     request.parent = this;
+    const QPointer<class PrefsWindow> self(this);
     const QString chosen = Presenter::current().chooseFolder(request);
-    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+    // The dialog may have been closed (and deleted) while the chooser ran.
+    if (!self || chosen.isEmpty() || !QFileInfo(chosen).isDir())
         return QString();
     DlgFolder = chosen;
     return chosen;
@@ -162,18 +164,16 @@ QString PrefsWindow::ChooseFolder(const QString& title)
 
 void PrefsWindow::BevelButton1_Action()
 {
-    const QPointer<class PrefsWindow> self(this);
     const QString folder = ChooseFolder(QStringLiteral("Backup to"));
-    if (folder.isEmpty() || !self)
+    if (folder.isEmpty())
         return;
     DatabaseBackup(this).Backup(folder);
 }
 
 void PrefsWindow::BevelButton2_Action()
 {
-    const QPointer<class PrefsWindow> self(this);
     const QString folder = ChooseFolder(QStringLiteral("Restore from folder"));
-    if (folder.isEmpty() || !self)
+    if (folder.isEmpty())
         return;
     DatabaseBackup(this).Restore(folder);
 }

@@ -171,6 +171,57 @@ private slots:
         QCOMPARE(window->Canvas1()->Backdrop().cacheKey(), prefs32()->cacheKey());
     }
 
+    // Each control's place, size, caption and focus; no push button is a
+    // default button.
+    void controlsStandWhereDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("takesFocus");
+        QTest::newRow("btnCancel") << "btnCancel" << QRect(274, 103, 80, 20) << "Cancel" << true;
+        QTest::newRow("btnOK") << "btnOK" << QRect(182, 103, 80, 20) << "OK" << true;
+        QTest::newRow("Canvas1") << "Canvas1" << QRect(322, 14, 32, 32) << "" << false;
+        QTest::newRow("cbConfirm") << "cbConfirm" << QRect(20, 14, 139, 20) << "Confirm deletions" << true;
+        QTest::newRow("cbRatingSound") << "cbRatingSound" << QRect(20, 38, 281, 20)
+                                       << "Play sound when changing rating stars" << true;
+        QTest::newRow("BevelButton1") << "BevelButton1" << QRect(20, 70, 135, 22) << "Backup database" << false;
+        QTest::newRow("BevelButton2") << "BevelButton2" << QRect(20, 101, 135, 22) << "Restore database" << false;
+    }
+    void controlsStandWhereDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(bool, takesFocus);
+        class PrefsWindow* window = OpenPrefs();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Preferences"));
+        QCOMPARE(window->size(), QSize(374, 143));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        QVERIFY(control->isEnabled());
+        QCOMPARE(control->focusPolicy() != Qt::NoFocus, takesFocus);
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            QCOMPARE(button->text(), caption);
+        if (auto* push = qobject_cast<QPushButton*>(control)) {
+            QVERIFY(!push->isDefault());
+            QVERIFY(!push->autoDefault());
+        }
+        // Tab goes Cancel, OK, then the two boxes.
+        auto nextTab = [](QWidget* widget) {
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus));
+            return widget;
+        };
+        QCOMPARE(nextTab(window->btnCancel()), window->btnOK());
+        QCOMPARE(nextTab(window->btnOK()), window->cbConfirm());
+        QCOMPARE(nextTab(window->cbConfirm()), window->cbRatingSound());
+        QCOMPARE(nextTab(window->cbRatingSound()), window->btnCancel());
+    }
+
     void okStoresBothOptions_data()
     {
         QTest::addColumn<bool>("confirm");
@@ -300,6 +351,55 @@ private slots:
         // Only the restore from the chosen (empty) folder said anything.
         QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("No database found in that location.")});
         QVERIFY(window->isVisible());
+    }
+
+    // The dialog goes away while its chooser is open: the button's work ends
+    // there, touching neither the dialog nor the files.
+    void dialogClosedDuringTheChooser_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore") << true;
+    }
+    void dialogClosedDuringTheChooser()
+    {
+        QFETCH(bool, restore);
+        // Answers with `folder` after deleting the chooser's parent.
+        class DeletingChooser final : public Presenter {
+        public:
+            QString folder;
+            int messages = 0;
+            DeletingChooser() { Presenter::install(this); }
+            ~DeletingChooser() override { Presenter::install(nullptr); }
+            int showMessage(const Message&) override { return ++messages, 0; }
+            QString chooseFolder(const FolderRequest& request) override
+            {
+                delete request.parent.data();
+                return folder;
+            }
+            bool openUrl(const QUrl&) override { return true; }
+            void playSound(QSoundEffect&) override {}
+        };
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+        const QByteArray backupBytes = ReadBytes(QDir(folder).filePath(QStringLiteral("Trevalune.db")));
+        const QByteArray liveBytes = ReadBytes(mLive);
+        delete mPresenter;
+        mPresenter = nullptr;
+        {
+            DeletingChooser chooser;
+            chooser.folder = folder;
+            QPointer<class PrefsWindow> window = OpenPrefs();
+            if (restore)
+                window->BevelButton2_Action();
+            else
+                window->BevelButton1_Action();
+            QVERIFY(window.isNull());
+            QCOMPARE(chooser.messages, 0);
+        }
+        mPresenter = new RecordingPresenter;
+        QCOMPARE(ReadBytes(QDir(folder).filePath(QStringLiteral("Trevalune.db"))), backupBytes);
+        CheckLiveDataKept(liveBytes);
     }
 
     // ---- backup -----------------------------------------------------------
