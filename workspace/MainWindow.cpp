@@ -566,8 +566,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         Event_Resizing();
     } else if (event->type() == QEvent::KeyPress) {
         auto* list = qobject_cast<QListWidget*>(watched);
-        if (list && (list == ProList() || list == ConList()))
-            List_KeyDown(list, static_cast<QKeyEvent*>(event));
+        if (list && (list == ProList() || list == ConList())) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            List_KeyDown(list, key);
+            // Typing a letter or digit does not jump to a row starting with
+            // it: the lists select rows only by pointer, arrow keys and
+            // Ctrl+A.
+            const QString text = key->text();
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
+                && text.at(0).isPrint() && !text.at(0).isSpace())
+                return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -356,13 +356,17 @@ private slots:
         QTest::addColumn<int>("selected");
         QTest::newRow("Ctrl+A") << int(Qt::ControlModifier) << 3;
         QTest::newRow("A alone") << int(Qt::NoModifier) << 0;
+        QTest::newRow("Shift+A") << int(Qt::ShiftModifier) << 0;
     }
 
     void selectAllKey()
     {
         QFETCH(int, modifiers);
         QFETCH(int, selected);
-        AddDecision(QStringLiteral("D"), QString(), QString(), QStringLiteral("x\ny\nz"), QStringLiteral("1\n2\n3"));
+        // One row starts with the letter typed: typing it alone selects it
+        // neither.
+        AddDecision(QStringLiteral("D"), QString(), QString(), QStringLiteral("x\nAnts\nz"),
+                    QStringLiteral("1\n2\n3"));
         class MainWindow* window = Open();
         window->ConList()->setFocus();
         QTest::keyClick(window->ConList(), Qt::Key_A, Qt::KeyboardModifiers(modifiers));
