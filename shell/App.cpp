@@ -55,7 +55,13 @@ void App::CreateDatabaseFile()
         RequestQuit();
         return;
     }
-    db.Commit();
+    // A commit that fails (the file is locked, the disk is full) has rolled
+    // the table back: going on would show an empty workspace over a file that
+    // can never hold a decision.
+    if (!db.Commit()) {
+        Globals::DisplayDatabaseError(true);
+        RequestQuit();
+    }
 }
 
 void App::OpenDatabase()

@@ -88,6 +88,7 @@ private slots:
     void connectFailureShowsErrorAndQuits();
     void fileThatCannotBeCreated();
     void failedSampleInsertRollsBackAndQuits();
+    void failedCommitOfNewFileIsShownAndQuits();
     void startUpStopsAtADatabaseFailure_data();
     void startUpStopsAtADatabaseFailure();
 
@@ -323,6 +324,31 @@ void TestDatabase::failedSampleInsertRollsBackAndQuits()
     QVERIFY(!inTransactionWhileShown);
     QVERIFY(!Globals::DB->InTransaction());
     QVERIFY(App()->QuitRequested());
+}
+
+void TestDatabase::failedCommitOfNewFileIsShownAndQuits()
+{
+    // Another connection reading the file keeps the creating commit from
+    // getting its lock.
+    const QString path = mTemp.filePath(QStringLiteral("locked.db"));
+    RawExec(path, "create table Other (x)");
+    sqlite3* reader = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Other;", nullptr, nullptr, nullptr), SQLITE_OK);
+    Globals::DB = std::make_shared<Database>();
+    Globals::DB->SetDatabaseFile(path);
+
+    App()->CreateDatabaseFile();
+
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    QCOMPARE(mPresenter->messageTexts(),
+             QStringList{QStringLiteral("Database error: %1\n%2").arg(SQLITE_BUSY).arg(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)))});
+    QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+    QVERIFY(App()->QuitRequested());
+    QVERIFY(!Globals::DB->InTransaction());
+    auto cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QVERIFY(!cursor);
 }
 
 void TestDatabase::startUpStopsAtADatabaseFailure_data()
