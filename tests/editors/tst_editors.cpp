@@ -264,6 +264,8 @@ private slots:
     void deleteFailures();
 
     // The controls that start the operations.
+    void nothingSelected_data();
+    void nothingSelected();
     void controlsOpenEditors_data();
     void controlsOpenEditors();
     void removeButtonsDelete_data();
@@ -1156,6 +1158,62 @@ void TestEditors::deleteFailures()
 }
 
 // --- The controls that start the operations ------------------------------------
+
+void TestEditors::nothingSelected_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("decisionSelected");
+    // The row selected beforehand: "pro", "con" or "" for none.
+    QTest::addColumn<QString>("selectedRow");
+
+    QTest::newRow("add pro, no decision") << "add pro" << false << "";
+    QTest::newRow("add con, no decision") << "add con" << false << "";
+    QTest::newRow("edit pro, no decision") << "edit pro" << false << "pro";
+    QTest::newRow("edit pro, only a con row selected") << "edit pro" << true << "con";
+    QTest::newRow("edit con, only a pro row selected") << "edit con" << true << "pro";
+    QTest::newRow("delete pro, no row") << "delete pro" << true << "con";
+    QTest::newRow("delete con, no decision") << "delete con" << false << "con";
+    QTest::newRow("edit decision, no decision") << "edit decision" << false << "";
+}
+
+void TestEditors::nothingSelected()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, decisionSelected);
+    QFETCH(QString, selectedRow);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+    class MainWindow* main = MainWindow();
+    if (selectedRow == QLatin1String("pro"))
+        main->ProList()->item(0)->setSelected(true);
+    else if (selectedRow == QLatin1String("con"))
+        main->ConList()->item(0)->setSelected(true);
+    if (!decisionSelected) {
+        // No decision selected while the lists still show rows.
+        const QSignalBlocker blocker(main->pmDecisions());
+        main->pmDecisions()->setCurrentIndex(-1);
+    }
+    const QList<Row> before = StoredRows();
+    Globals::EditRecNo = 12345;
+
+    bool seen = true;
+    WhenModal([](QWidget*) {}, &seen);
+    const bool isPro = operation.endsWith(QLatin1String("pro"));
+    if (operation.startsWith(QLatin1String("add")))
+        main->ReasonAdd(isPro);
+    else if (operation == QLatin1String("edit decision"))
+        main->DecisionEdit();
+    else if (operation.startsWith(QLatin1String("edit")))
+        main->ReasonEdit(isPro);
+    else
+        main->ReasonDelete(isPro);
+    QTRY_VERIFY(!seen);
+
+    QVERIFY(presenter.messages.isEmpty());
+    QCOMPARE(Globals::EditRecNo, qint64(12345));
+    QCOMPARE(StoredRows(), before);
+    QCOMPARE(main->ProList()->count(), 1);
+    QCOMPARE(main->ConList()->count(), 1);
+}
 
 void TestEditors::controlsOpenEditors_data()
 {
