@@ -519,6 +519,35 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
+    // The restored file is open but the set-aside file cannot be deleted:
+    // the user hears of both, the warning first.
+    void setAsideThatStaysIsReportedBeforeTheSuccess()
+    {
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+        class PrefsWindow* window = OpenPrefs();
+        const QString setAside = mLive + QStringLiteral(" old");
+
+        DatabaseBackup backup(window);
+        backup.openDatabase = [&] {
+            App()->OpenDatabase();
+            // Something that cannot be deleted as a file takes the set-aside
+            // file's place.
+            QVERIFY(QFile::remove(setAside));
+            QVERIFY(QDir().mkpath(setAside + QStringLiteral("/inside")));
+        };
+        backup.Restore(folder);
+
+        QCOMPARE(mPresenter->messageTexts(), (QStringList{QStringLiteral("Unable to delete old backup."),
+                                                          QStringLiteral("Restore was successful.")}));
+        QCOMPARE(mPresenter->messages.first().explanation, QStringLiteral("This may prevent another restore."));
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Note);
+        QCOMPARE(mPresenter->messages.first().parent, window);
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+        QCOMPARE(MainWindow()->pmDecisions()->itemText(0), QStringLiteral("Restored decision"));
+    }
+
     void restoreFromAFolderWithoutTheFile()
     {
         const QByteArray liveBytes = ReadBytes(mLive);
