@@ -619,6 +619,15 @@ void TestEditors::designedWindows()
     QCOMPARE(names.join(QLatin1Char(' ')), controls);
     for (const QPushButton* button : editor->findChildren<QPushButton*>())
         QVERIFY(!button->autoDefault() && !button->isDefault());
+
+    // The decision editor shows its bulb from the start; the reason editor
+    // shows its side's picture only once it is shown.
+    const auto* picture = editor->findChild<PictureCanvas*>(QStringLiteral("Canvas1"));
+    QVERIFY(picture);
+    if (window == QLatin1String("DecisionWindow"))
+        QCOMPARE(picture->Backdrop().cacheKey(), Bulb48()->cacheKey());
+    else
+        QVERIFY(picture->Backdrop().isNull());
 }
 
 void TestEditors::designedControls_data()
