@@ -10,6 +10,7 @@
 #include "workspace/MainWindow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSoundEffect>
 #include <QThread>
@@ -77,8 +78,20 @@ void App::OpenDatabase()
     Globals::DB->SetDatabaseFile(QDir(folder).filePath(kDatabaseFileName));
     try {
         const QString location = Globals::DB->DatabaseFile();
-        if (location.isEmpty() || !QFileInfo::exists(location)) {
+        const QFileInfo existing(location);
+        if (location.isEmpty() || !existing.exists()) {
+            // Nothing at all stood there (not even a dangling link): a file
+            // made now but left without its table is ours to take away again,
+            // so the next start creates it afresh instead of opening an
+            // empty, unusable database.
+            const bool madeHere = !location.isEmpty() && !existing.isSymLink();
+            const bool quitBefore = QuitRequested();
             CreateDatabaseFile();
+            if (madeHere && QuitRequested() && !quitBefore) {
+                Globals::DB->Close();
+                if (QFileInfo(location).isFile())
+                    QFile::remove(location);
+            }
             return;
         }
         if (!Globals::DB->Connect()) {

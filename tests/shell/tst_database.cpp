@@ -89,6 +89,7 @@ private slots:
     void fileThatCannotBeCreated();
     void failedSampleInsertRollsBackAndQuits();
     void failedCommitOfNewFileIsShownAndQuits();
+    void halfMadeFileIsTakenAwayAgain();
     void startUpStopsAtADatabaseFailure_data();
     void startUpStopsAtADatabaseFailure();
 
@@ -301,6 +302,8 @@ void TestDatabase::fileThatCannotBeCreated()
     QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
     QVERIFY(App()->QuitRequested());
     QVERIFY(!Globals::DB->IsConnected());
+    // The link was there before: it stays.
+    QVERIFY(QFileInfo(DatabasePath()).isSymLink());
 }
 
 void TestDatabase::failedSampleInsertRollsBackAndQuits()
@@ -349,6 +352,34 @@ void TestDatabase::failedCommitOfNewFileIsShownAndQuits()
     QVERIFY(!Globals::DB->InTransaction());
     auto cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
     QVERIFY(!cursor);
+}
+
+void TestDatabase::halfMadeFileIsTakenAwayAgain()
+{
+    // A folder where SQLite keeps its journal: the file itself can be made,
+    // but its table cannot.
+    QVERIFY(QDir().mkpath(DataFolder()));
+    const QString journal = DatabasePath() + QStringLiteral("-journal");
+    QVERIFY(QDir().mkpath(journal));
+
+    App()->OpenDatabase();
+
+    QCOMPARE(mPresenter->messages.size(), 1);
+    QVERIFY(mPresenter->messages.first().message.startsWith(QStringLiteral("Database error: ")));
+    QVERIFY(App()->QuitRequested());
+    QVERIFY(!Globals::DB->IsConnected());
+    QVERIFY(!QFileInfo::exists(DatabasePath()));
+    QVERIFY(QFileInfo(journal).isDir());
+
+    // With the obstacle gone, the next start creates the file with its sample.
+    QVERIFY(QDir(journal).removeRecursively());
+    App()->ClearQuitRequest();
+    mPresenter->clear();
+    App()->OpenDatabase();
+    QVERIFY(mPresenter->messages.isEmpty());
+    auto cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QVERIFY(cursor);
+    QCOMPARE(cursor->RowCount(), 1);
 }
 
 void TestDatabase::startUpStopsAtADatabaseFailure_data()
