@@ -493,15 +493,19 @@ private slots:
     void restoreOfAGoodFile_data()
     {
         QTest::addColumn<bool>("leftover");
-        QTest::newRow("first restore") << false;
-        QTest::newRow("a set-aside file left from before") << true;
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("first restore") << false << "backups";
+        QTest::newRow("a set-aside file left from before") << true << "backups";
+        QTest::newRow("a folder name with URL and non-ASCII characters")
+            << false << QString::fromUtf8("Back?ups #1 %20 f\u00fcr mode=rw");
     }
     void restoreOfAGoodFile()
     {
         QFETCH(bool, leftover);
+        QFETCH(QString, folderName);
         if (leftover)
             QVERIFY(WriteBytes(mLive + QStringLiteral(" old"), "left over"));
-        const QString folder = Folder(QStringLiteral("backups"));
+        const QString folder = Folder(folderName);
         const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
         QVERIFY(MakeBackup(source, QStringLiteral("Restored decision")));
         MainWindow()->DisplayData();
