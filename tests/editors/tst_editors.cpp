@@ -225,6 +225,7 @@ private slots:
     void decisionEditOpensOnStoredRow_data();
     void decisionEditOpensOnStoredRow();
     void decisionEditWithoutRow();
+    void reselectsFirstMatchingTitle();
     void refusedTitles_data();
     void refusedTitles();
     void decisionWriteFailures_data();
@@ -435,6 +436,31 @@ void TestEditors::decisionEditWithoutRow()
     MainWindow()->DecisionEdit();
     QTRY_VERIFY(!seen);
     QVERIFY(presenter.messages.isEmpty());
+}
+
+void TestEditors::reselectsFirstMatchingTitle()
+{
+    // Two stored titles that differ only in letter case (written outside the
+    // editor); renaming the second in letter case only selects the first
+    // selector row with that title ignoring case.
+    QVERIFY(Sql({QStringLiteral("INSERT INTO Decisions (ID, Decision, Pros, Cons, ProRatings, ConRatings) "
+                                "VALUES (1, 'Go', '', '', '', ''), (2, 'GO', '', '', '', '')")}));
+    MainWindow()->PopulateDecisions(2);
+    QCOMPARE(MainWindow()->pmDecisions()->currentData(Qt::UserRole).toLongLong(), qint64(2));
+
+    WhenModal([&](QWidget* modal) {
+        auto* editor = qobject_cast<class DecisionWindow*>(modal);
+        QVERIFY(editor);
+        editor->edDecision()->setText(QStringLiteral("go"));
+        editor->btnOK()->click();
+    });
+    MainWindow()->DecisionEdit();
+
+    QVERIFY(presenter.messages.isEmpty());
+    QCOMPARE(StoredRow(2).decision, QStringLiteral("go"));
+    QCOMPARE(StoredRow(1).decision, QStringLiteral("Go"));
+    QCOMPARE(MainWindow()->pmDecisions()->currentIndex(), 1);
+    QCOMPARE(MainWindow()->pmDecisions()->currentData(Qt::UserRole).toLongLong(), qint64(1));
 }
 
 void TestEditors::refusedTitles_data()
