@@ -2,6 +2,7 @@
 // application object, the error dialog, and the connection and cursor.
 
 #include "shell/App.h"
+#include "shell/AppResources.h"
 #include "shell/Database.h"
 #include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSoundEffect>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -414,6 +416,9 @@ void TestDatabase::startUpStopsAtADatabaseFailure()
     QVERIFY(App()->QuitRequested());
     QVERIFY(MainWindow::Existing() == nullptr);
     QVERIFY(Globals::DB && !Globals::DB->IsConnected());
+    // The click sound was readied before the database, and left at full volume.
+    QVERIFY(Pop());
+    QCOMPARE(Pop()->volume(), 1.0);
 
     App()->Event_Close();
     QCOMPARE(mPresenter->messages.size(), 1);
