@@ -1103,33 +1103,50 @@ void TestEditors::deleteReasons_data()
 {
     QTest::addColumn<bool>("isPro");
     QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("ratings");
+    QTest::addColumn<QStringList>("listedBefore");
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QString>("storedTexts");
     QTest::addColumn<QString>("storedRatings");
     QTest::addColumn<QStringList>("listed");
 
     // Stored A 3, B 9, C 5; listed B, C, A.
-    QTest::newRow("pro, one of three, asked") << true << "True" << QList<int>{1} << "B|A" << "9|3" << QStringList{"B", "A"};
-    QTest::newRow("con, one of three, no question") << false << "False" << QList<int>{1} << "B|A" << "9|3"
-                                                    << QStringList{"B", "A"};
-    QTest::newRow("pro, key missing: no question") << true << "" << QList<int>{0} << "C|A" << "5|3" << QStringList{"C", "A"};
-    QTest::newRow("con, all of them") << false << "True" << QList<int>{0, 1, 2} << "" << "" << QStringList{};
+    const QStringList bca{"B", "C", "A"};
+    QTest::newRow("pro, one of three, asked") << true << "True" << "A|B|C" << "3|9|5" << bca << QList<int>{1}
+                                              << "B|A" << "9|3" << QStringList{"B", "A"};
+    QTest::newRow("con, one of three, no question") << false << "False" << "A|B|C" << "3|9|5" << bca << QList<int>{1}
+                                                    << "B|A" << "9|3" << QStringList{"B", "A"};
+    QTest::newRow("pro, key missing: no question") << true << "" << "A|B|C" << "3|9|5" << bca << QList<int>{0}
+                                                   << "C|A" << "5|3" << QStringList{"C", "A"};
+    QTest::newRow("con, all of them") << false << "True" << "A|B|C" << "3|9|5" << bca << QList<int>{0, 1, 2}
+                                      << "" << "" << QStringList{};
+    // Rows without a rating (the rating column is short) are listed last and
+    // written back as empty rating entries after the others.
+    const QStringList abc{"A", "B", "C"};
+    QTest::newRow("pro, rows without rating kept") << true << "False" << "A|B|C" << "9" << abc << QList<int>{1}
+                                                   << "A|C" << "9|" << QStringList{"A", "C"};
+    QTest::newRow("con, only rows without rating left") << false << "False" << "A|B|C" << "9" << abc << QList<int>{0}
+                                                        << "B|C" << "" << QStringList{"B", "C"};
 }
 
 void TestEditors::deleteReasons()
 {
     QFETCH(bool, isPro);
     QFETCH(QString, confirm);
+    QFETCH(QString, texts);
+    QFETCH(QString, ratings);
+    QFETCH(QStringList, listedBefore);
     QFETCH(QList<int>, rows);
     QFETCH(QString, storedTexts);
     QFETCH(QString, storedRatings);
     QFETCH(QStringList, listed);
     SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), confirm);
-    QVERIFY(SetSide(kSampleId, isPro, QStringLiteral("A|B|C"), QStringLiteral("3|9|5")));
+    QVERIFY(SetSide(kSampleId, isPro, texts, ratings));
     class MainWindow* main = MainWindow();
     main->DisplayData();
     QListWidget* list = isPro ? main->ProList() : main->ConList();
-    QCOMPARE(ListTexts(list), (QStringList{"B", "C", "A"}));
+    QCOMPARE(ListTexts(list), listedBefore);
     for (int row : rows)
         list->item(row)->setSelected(true);
     const Row before = StoredRow(kSampleId);
