@@ -97,6 +97,11 @@ bool Database::OpenWithFlags(int flags)
         return false;
     }
     mDb = db;
+    // The file may come from outside (a restored backup): its schema is not
+    // trusted to call functions with side effects from views or triggers, and
+    // no statement may alter the file's structure directly.
+    sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, static_cast<int*>(nullptr));
+    sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, 1, static_cast<int*>(nullptr));
     if (!Probe()) {
         const int code = mErrorCode;
         const QString message = mErrorMessage;

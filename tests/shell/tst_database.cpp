@@ -116,6 +116,7 @@ private slots:
     void cursorUpdateFailures_data();
     void cursorUpdateFailures();
     void boundValueIsNeverSql();
+    void foreignSchemaIsNotTrusted();
 
 private:
     std::unique_ptr<RecordingPresenter> mPresenter;
@@ -703,6 +704,26 @@ void TestDatabase::boundValueIsNeverSql()
     QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {QStringLiteral("1 OR 1=1")}));
     QVERIFY(db->Commit());
     QCOMPARE(db->Select(QStringLiteral("SELECT * FROM Decisions"))->RowCount(), 3);
+}
+
+void TestDatabase::foreignSchemaIsNotTrusted()
+{
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    int trusted = -1;
+    int defensive = -1;
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    QCOMPARE(trusted, 0);
+    QCOMPARE(defensive, 1);
+
+    // Defensive mode: the schema table cannot be rewritten by a statement.
+    db->Execute(QStringLiteral("PRAGMA writable_schema = ON"));
+    QVERIFY(!db->Execute(QStringLiteral("UPDATE sqlite_master SET sql = 'create table Decisions (x)'")));
+    db->Rollback();
+    auto rows = db->Select(QStringLiteral("SELECT * FROM Decisions"));
+    QVERIFY(rows);
+    QCOMPARE(rows->RowCount(), 3);
 }
 
 int main(int argc, char** argv)
