@@ -12,6 +12,8 @@
 
 #include <limits>
 
+#include <sqlite3.h>
+
 EditorDialog::EditorDialog(QPointer<QDialog>& open, QWidget* parent) : QDialog(parent), mOpen(open)
 {
     mOpen = this;
@@ -139,6 +141,12 @@ bool EditorDialog::UpdateEditedDecision(Database& db, const std::function<void(D
     }
     change(*cursor);
     if (!cursor->Update() || db.Error()) {
+        if (db.ErrorCode() == SQLITE_NOTFOUND) {
+            // The row went away after it was read: say so here, as above.
+            db.Rollback();
+            Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
+            return false;
+        }
         Globals::DisplayDatabaseError(true);
         return false;
     }

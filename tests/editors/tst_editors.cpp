@@ -92,13 +92,17 @@ QString Lines(QString text)
 }
 
 // Makes the next write of the given kind fail inside SQLite: "insert" and
-// "update" are refused by a trigger; "commit" passes the write but fails the
+// "update" are refused by a trigger; "update ignored" lets a trigger skip the
+// update so that it changes no row; "commit" passes the write but fails the
 // commit on a deferred foreign key that the write breaks.
 bool InjectFailure(const QString& kind)
 {
     if (kind == QLatin1String("insert"))
         return Sql({QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Decisions "
                                    "BEGIN SELECT RAISE(ABORT, 'injected'); END")});
+    if (kind == QLatin1String("update ignored"))
+        return Sql({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Decisions "
+                                   "BEGIN SELECT RAISE(IGNORE); END")});
     if (kind == QLatin1String("update"))
         return Sql({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Decisions "
                                    "BEGIN SELECT RAISE(ABORT, 'injected'); END")});
@@ -518,6 +522,8 @@ void TestEditors::decisionWriteFailures_data()
     QTest::newRow("rename, update refused") << false << "update" << kSampleId << dbError;
     QTest::newRow("rename, commit fails") << false << "commit" << kSampleId << dbError;
     QTest::newRow("rename, row gone") << false << "" << qint64(999) << DecisionWindow::RowMissingMessage();
+    QTest::newRow("rename, update changes nothing") << false << "update ignored" << kSampleId
+                                                    << DecisionWindow::RowMissingMessage();
 }
 
 void TestEditors::decisionWriteFailures()
@@ -1036,6 +1042,7 @@ void TestEditors::reasonWriteFailures_data()
     QTest::newRow("update refused") << "update" << kSampleId << "Database error: ";
     QTest::newRow("commit fails") << "commit" << kSampleId << "Database error: ";
     QTest::newRow("row gone") << "" << qint64(999) << ReasonWindow::RowMissingMessage();
+    QTest::newRow("update changes nothing") << "update ignored" << kSampleId << ReasonWindow::RowMissingMessage();
 }
 
 void TestEditors::reasonWriteFailures()
