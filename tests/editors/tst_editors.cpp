@@ -1175,6 +1175,7 @@ void TestEditors::deleteFailures_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::newRow("update refused") << "update";
+    QTest::newRow("update changes nothing") << "update ignored";
     QTest::newRow("commit fails") << "commit";
     QTest::newRow("row gone") << "row gone";
 }
