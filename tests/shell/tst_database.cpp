@@ -41,6 +41,14 @@ QString DatabasePath()
 }
 
 // Runs SQL on a file directly through sqlite3, outside the code under test.
+// Puts a plain text file, which SQLite cannot open as a database, at path.
+bool WriteNotesFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write(QByteArray("These are my notes, not a database.\n").repeated(40)) > 0;
+}
+
 void RawExec(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -269,9 +277,7 @@ void TestDatabase::connectFailureShowsErrorAndQuits()
     QFETCH(int, code);
     QVERIFY(QDir().mkpath(DataFolder()));
     if (kind == QLatin1String("text")) {
-        QFile file(DatabasePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("These are my notes, not a database.\n").repeated(40));
+        QVERIFY(WriteNotesFile(DatabasePath()));
     } else {
         QVERIFY(QDir().mkpath(DatabasePath()));
     }
@@ -404,9 +410,7 @@ void TestDatabase::startUpStopsAtADatabaseFailure()
     QFETCH(QString, message);
     QVERIFY(QDir().mkpath(DataFolder()));
     if (kind == QLatin1String("text")) {
-        QFile file(DatabasePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("These are my notes, not a database.\n").repeated(40));
+        QVERIFY(WriteNotesFile(DatabasePath()));
     } else {
         QVERIFY(QFile::link(mTemp.filePath(QStringLiteral("missing/Trevalune.db")), DatabasePath()));
     }
