@@ -1,5 +1,6 @@
 #include "shell/MenuBar1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
@@ -209,6 +210,8 @@ void MenuBar1::UpdateEditItems()
         canPaste = editable && plain->canPaste();
         canDelete = editable && selected;
         canSelectAll = !plain->document()->isEmpty();
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+        canSelectAll = view->model() && view->model()->rowCount(view->rootIndex()) > 0;
     } else if (focus && focus->metaObject()->indexOfSlot("selectAll()") >= 0) {
         canSelectAll = true;
     }

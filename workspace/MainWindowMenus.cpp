@@ -11,9 +11,6 @@
 #include "update/versioncheck.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QListWidget>
-#include <QMenu>
 #include <QUrl>
 
 // Menu-bar entries and the menu command handlers.
@@ -85,23 +82,6 @@ void MainWindow::AddMenuHandlers()
     for (const auto& entry : handlers) {
         if (entry.item)
             connect(entry.item, &QAction::triggered, this, entry.handler, Qt::UniqueConnection);
-    }
-
-    // Select All also works on the two reason lists (the text controls are
-    // served by the menu bar itself).
-    if (QAction* selectAll = EditSelectAll()) {
-        connect(selectAll, &QAction::triggered, this, [this] {
-            auto* list = qobject_cast<QListWidget*>(QApplication::focusWidget());
-            if (list && (list == ProList() || list == ConList()))
-                list->selectAll();
-        });
-        if (QAction* menu = EditMenu(); menu && menu->menu()) {
-            connect(menu->menu(), &QMenu::aboutToShow, this, [this, selectAll] {
-                auto* list = qobject_cast<QListWidget*>(QApplication::focusWidget());
-                if (list && (list == ProList() || list == ConList()))
-                    selectAll->setEnabled(list->count() > 0);
-            });
-        }
     }
 }
 

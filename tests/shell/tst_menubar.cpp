@@ -230,6 +230,11 @@ void TestMenuBar::selectAllReachesFocusedList()
     QVERIFY(!bar->Entry(QStringLiteral("EditCut"))->isEnabled());
     bar->Entry(QStringLiteral("EditSelectAll"))->trigger();
     QCOMPARE(list->selectedItems().size(), 3);
+
+    // An empty list has nothing to select.
+    list->clear();
+    emit bar->Menu(QStringLiteral("EditMenu"))->aboutToShow();
+    QVERIFY(!bar->Entry(QStringLiteral("EditSelectAll"))->isEnabled());
 }
 
 QTEST_MAIN(TestMenuBar)
