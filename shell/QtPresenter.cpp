@@ -42,8 +42,9 @@ QString QtPresenter::chooseFolder(const FolderRequest& request)
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!request.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
+    // The prompt labels the field that names the chosen folder.
     if (!request.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::LookIn, request.prompt);
+        dialog.setLabelText(QFileDialog::FileName, request.prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
