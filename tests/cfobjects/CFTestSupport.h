@@ -110,6 +110,7 @@ inline CFBundleRef SystemBundle(const char* identifier) {
 /// hook, as the value classes do.
 class StringWrapper : public CoreFoundation::CFType {
 public:
+    using CFType::CFType;
     std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
 };
 
