@@ -1,5 +1,6 @@
 #include "cfobjects/system/CFBundle.h"
 
+#include "cfobjects/core/ClassCache.h"
 #include "cfobjects/core/StoredObject.h"
 #include "cfobjects/framework/PlatformString.h"
 
@@ -53,13 +54,8 @@ CFStringRef CFBundle::StringPointerRetained(const fw::Text& symbolName) const {
 }
 
 std::uint64_t CFBundle::ClassID() {
-    static bool fetched = false;
-    static std::uint64_t typeID = 0;
-    if (!fetched) {
-        fetched = true;
-        typeID = ::CFBundleGetTypeID();
-    }
-    return typeID;
+    static ClassCache<std::uint64_t> cache;
+    return cache.Get([] { return ::CFBundleGetTypeID(); });
 }
 
 std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier) {
