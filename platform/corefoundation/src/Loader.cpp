@@ -245,8 +245,9 @@ CFIndex TVFunctionLoaderRegister(const char* libraryName, const char* functionNa
     return tv::loader::registerName(libraryName, functionName);
 }
 
+// Not counted: it runs before every call by name and must stay a couple of
+// loads; the call it leads to is counted.
 void* TVFunctionLoaderResolveRegistered(CFIndex key) {
-    TV_COUNT_CALL();
     return tv::loader::resolveRegistered(key);
 }
 
