@@ -114,7 +114,7 @@ HiddenNames& hiddenNames() {
 // The generation of the hidden names: advanced, under the hidden names'
 // mutex, each time a name is hidden or shown again. Starts at 1, so that a
 // slot's 0 means "never resolved".
-std::atomic<std::uint64_t> gGeneration{1};
+constinit std::atomic<std::uint64_t> gGeneration{1};
 
 void nextGeneration() noexcept {
     gGeneration.fetch_add(1, std::memory_order_release);
@@ -174,9 +174,10 @@ struct Registered {
 
 constexpr CFIndex kMaxRegistered = 1024;
 
-Registered gRegistered[kMaxRegistered];
-std::atomic<CFIndex> gRegisteredCount{0};
-std::mutex gRegistrationMutex;
+// Constant-initialised: usable from any other library's start-up code.
+constinit Registered gRegistered[kMaxRegistered];
+constinit std::atomic<CFIndex> gRegisteredCount{0};
+constinit std::mutex gRegistrationMutex;
 
 }  // namespace
 
