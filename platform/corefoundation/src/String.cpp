@@ -17,19 +17,6 @@
 
 namespace {
 
-bool equalStrings(const tv::CFRuntimeBase* a, const tv::CFRuntimeBase* b) {
-    return reinterpret_cast<const __CFString*>(a)->text == reinterpret_cast<const __CFString*>(b)->text;
-}
-
-CFHashCode hashString(const tv::CFRuntimeBase* base) {
-    const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
-    return tv::hashBytes(text.data(), text.size() * sizeof(char16_t));
-}
-
-std::u16string describeString(const tv::CFRuntimeBase* base) {
-    return u"{contents = \"" + std::u16string(reinterpret_cast<const __CFString*>(base)->text) + u"\"}";
-}
-
 const __CFString* asString(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFString>(cf, tv::kStringTypeID, function);
 }
@@ -181,7 +168,23 @@ ConstantStrings& constantStrings() {
 
 namespace tv {
 
-const TypeClass kStringClass = {"CFString", deleteObject<__CFString>, equalStrings, hashString, describeString};
+bool strings::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
+    return reinterpret_cast<const __CFString*>(a)->text == reinterpret_cast<const __CFString*>(b)->text;
+}
+
+CFHashCode strings::hash(const CFRuntimeBase* base) {
+    const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
+    return hashBytes(text.data(), text.size() * sizeof(char16_t));
+}
+
+std::u16string strings::describe(const CFRuntimeBase* base) {
+    return u"{contents = \"" + std::u16string(reinterpret_cast<const __CFString*>(base)->text) + u"\"}";
+}
+
+void strings::finalize(CFRuntimeBase* base) {
+    deleteObject<__CFString>(base);
+}
+
 
 void setOwnedText(__CFString* string, std::u16string_view text) {
     auto storage = std::make_unique<char16_t[]>(text.size() + 1);
