@@ -522,11 +522,12 @@ Progress encodeUTF8(std::u16string_view text, uint8_t lossByte, uint8_t* out, si
     return p;
 }
 
+// Puts a unit at byte `at` of `out`.
 template <bool kWrite>
-void putUnit16(uint8_t* out, char16_t unit, bool swap) noexcept {
+void putUnit16(uint8_t* out, size_t at, char16_t unit, bool swap) noexcept {
     if constexpr (kWrite) {
         if (swap) unit = static_cast<char16_t>((unit << 8) | (unit >> 8));
-        std::memcpy(out, &unit, 2);
+        std::memcpy(out + at, &unit, 2);
     }
 }
 
@@ -547,7 +548,7 @@ Progress encodeUTF16(std::u16string_view text, Order order, uint8_t lossByte, ui
             if (!swap) {
                 std::memcpy(out + o, units + start, 2 * (i - start));
             } else {
-                for (size_t j = start; j < i; ++j) putUnit16<true>(out + o + 2 * (j - start), units[j], true);
+                for (size_t j = start; j < i; ++j) putUnit16<true>(out, o + 2 * (j - start), units[j], true);
             }
         }
         o += 2 * (i - start);
@@ -556,13 +557,13 @@ Progress encodeUTF16(std::u16string_view text, Order order, uint8_t lossByte, ui
         if (!U16_IS_SURROGATE(c)) break;  // no room left
         if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) {
             if (room - o < 4) break;
-            putUnit16<kWrite>(out + o, c, swap);
-            putUnit16<kWrite>(out + o + 2, units[i + 1], swap);
+            putUnit16<kWrite>(out, o, c, swap);
+            putUnit16<kWrite>(out, o + 2, units[i + 1], swap);
             o += 4;
             i += 2;
         } else {
             if (lossByte == 0 || room - o < 2) break;
-            putUnit16<kWrite>(out + o, lossByte, swap);
+            putUnit16<kWrite>(out, o, lossByte, swap);
             o += 2;
             ++i;
             p.lossy = true;
