@@ -71,6 +71,7 @@ TEST_F(StringTest, BytesNotValidInTheEncodingGiveNull) {
         {"UTF-32 surrogate", kCFStringEncodingUTF32LE, {0x00, 0xD8, 0x00, 0x00}},
         {"UTF-32 length not a multiple of 4", kCFStringEncodingUTF32LE, {0x41, 0, 0}},
         {"Shift-JIS cut short", kCFStringEncodingShiftJIS, {0x93}},
+        {"UTF-7 of an unpaired surrogate", kCFStringEncodingUTF7, {'+', '2', 'D', '0', '-'}},
         {"encoding that does not exist", 0x7777, {0x41}},
     };
     for (const auto& [name, encoding, bytes] : cases) {

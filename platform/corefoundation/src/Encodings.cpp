@@ -347,6 +347,9 @@ std::optional<Text16> decodeWithConverter(const Encoding& e, const uint8_t* byte
     ucnv_resetToUnicode(c.get());
     ucnv_toUChars(c.get(), text.units.get(), needed, src, length, &status);
     if (U_FAILURE(status)) return std::nullopt;
+    // Well-formed only, as from the Unicode encodings read here (UTF-7 can
+    // carry a surrogate without its other half).
+    if (firstUnpairedSurrogate(text.units.get(), text.length) != text.length) return std::nullopt;
     return text;
 }
 
