@@ -340,6 +340,29 @@ TEST_F(StringTest, GetBytesNeverSplitsACharacter) {
     }
 }
 
+TEST_F(StringTest, GetBytesWritesOnlyTheBytesItReports) {
+    const std::vector<std::pair<CFStringEncoding, std::string>> cases = {
+        {kCFStringEncodingUTF8, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingUTF16BE, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingUTF32LE, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingMacRoman, "caf\xC3\xA9"},
+        {kCFStringEncodingShiftJIS, "abc \xE6\x97\xA5\xE6\x9C\xAC"},
+        {kCFStringEncodingISO_2022_JP, "abc \xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const auto& [encoding, text] : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << encoding);
+        CFOwned<CFStringRef> s = makeString(text);
+        UInt8 buffer[64];
+        std::fill(std::begin(buffer), std::end(buffer), 'X');
+        CFIndex used = 0;
+        const CFIndex length = CFStringGetLength(s.get());
+        EXPECT_EQ(CFStringGetBytes(s.get(), CFRangeMake(0, length), encoding, 0, false, buffer, sizeof buffer, &used),
+                  length);
+        ASSERT_GT(used, 0);
+        EXPECT_EQ(std::count(buffer + used, std::end(buffer), 'X'), static_cast<long>(sizeof buffer) - used);
+    }
+}
+
 TEST_F(StringTest, UnpairedSurrogateCannotBeEncoded) {
     const UniChar units[] = {0x41, 0xD800, 0x42};
     CFOwned<CFStringRef> s(CFStringCreateWithCharacters(nullptr, units, 3));

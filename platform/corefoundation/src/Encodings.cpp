@@ -697,18 +697,27 @@ std::optional<EncodeResult> encodeStepwise(const Encoding& e, std::u16string_vie
 std::optional<EncodeResult> encodeWithConverter(const Encoding& e, std::u16string_view text, uint8_t lossByte,
                                                 Sink& sink) {
     // The whole text at once, when it converts and fits.
-    if (text.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max()) &&
-        firstUnpairedSurrogate(text.data(), text.size()) == text.size()) {
+    if (firstUnpairedSurrogate(text.data(), text.size()) == text.size()) {
         Converter c = openConverter(e.converterName);
         if (!c) return std::nullopt;
-        const size_t room = std::min(sink.room(), static_cast<size_t>(std::numeric_limits<int32_t>::max()));
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length =
-            ucnv_fromUChars(c.get(), reinterpret_cast<char*>(sink.at()), sink.at() ? static_cast<int32_t>(room) : 0,
-                            text.data(), static_cast<int32_t>(text.size()), &status);
-        const bool converted = U_SUCCESS(status) || (status == U_BUFFER_OVERFLOW_ERROR && !sink.at());
-        if (converted && static_cast<size_t>(length) <= room) {
-            sink.advance(static_cast<size_t>(length));
+        size_t length = 0;
+        if (uint8_t* out = sink.at()) {
+            // Writes nothing after the converted bytes (no terminator).
+            auto* target = reinterpret_cast<char*>(out);
+            const UChar* source = text.data();
+            ucnv_fromUnicode(c.get(), &target, target + sink.room(), &source, text.data() + text.size(), nullptr,
+                             true, &status);
+            length = static_cast<size_t>(target - reinterpret_cast<char*>(out));
+        } else if (text.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            length = static_cast<size_t>(
+                ucnv_fromUChars(c.get(), nullptr, 0, text.data(), static_cast<int32_t>(text.size()), &status));
+            if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
+        } else {
+            status = U_BUFFER_OVERFLOW_ERROR;
+        }
+        if (U_SUCCESS(status) && sink.fits(length)) {
+            sink.advance(length);
             EncodeResult r;
             r.unitsConverted = text.size();
             r.complete = true;
