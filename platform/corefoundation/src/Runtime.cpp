@@ -193,6 +193,9 @@ private:
         AddressSet addresses;
     };
 
+    // The thread-local values of the library use the initial-exec model (no
+    // lookup call): the library is loaded with the program, and the few
+    // bytes fit the reserve kept for libraries loaded later too.
     uint16_t homeShard() noexcept {
         constinit thread_local int tHome [[gnu::tls_model("initial-exec")]] = -1;
         if (tHome < 0) tHome = static_cast<int>(nextShard_.fetch_add(1, std::memory_order_relaxed) % kShards);
@@ -239,8 +242,10 @@ bool isObject(const void* pointer) noexcept {
 // before they read its header, so that one released too often is reported
 // without reading freed memory.
 #ifdef TREVALUNE_CF_TEST_HOOKS
-#define TV_CHECK_LIVE(cf, function) \
-    if (!isObject(cf)) badObject(cf, function)
+#define TV_CHECK_LIVE(cf, function)                 \
+    do {                                            \
+        if (!isObject(cf)) badObject(cf, function); \
+    } while (false)
 #else
 #define TV_CHECK_LIVE(cf, function) ((void)0)
 #endif
