@@ -45,12 +45,12 @@ fw::Variant CFArray::Event_VariantValue() const {
 }
 
 CFStringRef CFArray::CFStringRefValue(std::int64_t index) const {
-    static ClassCache<CFTypeID> stringTypeID;
-    const CFTypeID stringType = stringTypeID.Get([] { return ::CFStringGetTypeID(); });
-
     const void* element = Value(index);
     if (!element) return nullptr;
     RequireObject(element, index);
+
+    static ClassCache<CFTypeID> stringTypeID;
+    const CFTypeID stringType = stringTypeID.Get([] { return ::CFStringGetTypeID(); });
     const CFTypeID actual = ::CFGetTypeID(element);
     if (actual != stringType) {
         throw fw::TypeMismatchException("Value &h" + HexAddress(element) + " at index " + std::to_string(index) +
@@ -89,11 +89,11 @@ std::shared_ptr<std::vector<fw::Variant>> CFArray::Operator_ConvertVariantArray(
 }
 
 std::shared_ptr<std::vector<fw::Text>> CFArray::StringValues() const {
-    static ClassCache<CFTypeID> stringTypeID;
-    const CFTypeID stringType = stringTypeID.Get([] { return ::CFStringGetTypeID(); });
-
     auto texts = std::make_shared<std::vector<fw::Text>>();
     if (!HoldsReference()) return texts;
+
+    static ClassCache<CFTypeID> stringTypeID;
+    const CFTypeID stringType = stringTypeID.Get([] { return ::CFStringGetTypeID(); });
     const std::int64_t count = Count();
     fw::ByteBuffer elements(count * PointerWidthSavviness::SizeOfPointer());
     ::CFArrayGetValues(ArrayRef(Handle()), CoreFoundation::CFRangeMake(0, count),
