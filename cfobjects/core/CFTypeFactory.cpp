@@ -8,6 +8,10 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFNull.h"
+#include "cfobjects/values/CFNumber.h"
 
 namespace CoreFoundation {
 
@@ -38,6 +42,13 @@ Wrapper Leaf(CFTypeRef ref, HasOwnership hasOwnership, std::int64_t mutability) 
     return CFType::New<Immutable>(ref, hasOwnership);
 }
 
+// A boolean: no new wrapper, but the shared one of its value. The reference
+// is only read (booleans are the platform's two constants), whatever the
+// ownership flag says.
+Wrapper SharedBoolean(CFTypeRef ref, HasOwnership, std::int64_t) {
+    return CFBoolean::Get(ref);
+}
+
 struct FactoryRow {
     std::uint64_t (*classID)();
     Wrapper (*make)(CFTypeRef ref, HasOwnership hasOwnership, std::int64_t mutability);
@@ -47,15 +58,15 @@ struct FactoryRow {
 // identifier is asked only when the rows before it did not match.
 constexpr FactoryRow kFactoryRows[] = {
     {&CFArray::ClassID, &Container<CFArray, CFMutableArray>},
-    // CFBoolean
+    {&CFBoolean::ClassID, &SharedBoolean},
     {&CFBundle::ClassID, &Single<CFBundle>},
     // CFData, CFMutableData
-    // CFDate
+    {&CFDate::ClassID, &Single<CFDate>},
     {&CFDictionary::ClassID, &Container<CFDictionary, CFMutableDictionary>},
-    // CFNumber
+    {&CFNumber::ClassID, &Single<CFNumber>},
     // CFString, CFMutableString
     // CFURL
-    // CFNull
+    {&CFNull::ClassID, &Single<CFNull>},
     // CFUUID
 };
 

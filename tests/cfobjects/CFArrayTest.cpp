@@ -11,12 +11,14 @@
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/values/CFNumber.h"
 
 namespace {
 
 using CoreFoundation::CFArray;
 using CoreFoundation::CFBundle;
 using CoreFoundation::CFMutableArray;
+using CoreFoundation::CFNumber;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -123,12 +125,12 @@ TEST_F(CFArrayTest, CFValueWrapsElementsInImmutableClassesWithARetainOfTheirOwn)
     CFMutableArrayRef inner = ::CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
     const auto innerWrapper = CFType::NewObject(inner, HasOwnership(true), 1);
     const auto bundle = CFBundle::NewCFBundleFromID("com.apple.Carbon");
-    const ArrayPtr array = CFType::New<CFArray>(ListOf({innerWrapper, bundle}));
+    const ArrayPtr array = CFType::New<CFArray>(ListOf({innerWrapper, bundle, WrappedNumber(2)}));
     struct Case {
         std::int64_t index;
         std::type_index wrapperClass;
     };
-    for (const Case& c : {Case{0, typeid(CFArray)}, Case{1, typeid(CFBundle)}}) {
+    for (const Case& c : {Case{0, typeid(CFArray)}, Case{1, typeid(CFBundle)}, Case{2, typeid(CFNumber)}}) {
         SCOPED_TRACE(c.index);
         const CFTypeRef element = array->Value(c.index);
         const CFIndex before = RetainCount(element);
@@ -194,7 +196,8 @@ TEST_F(CFArrayTest, VariantValueNestsArrays) {
         ASSERT_EQ(values->size(), 2u);
         const auto nested = (*values)[1].ArrayValue<fw::Variant>();
         ASSERT_NE(nested, nullptr) << "a nested array becomes an array of variants";
-        EXPECT_EQ(nested->size(), 1u);
+        ASSERT_EQ(nested->size(), 1u);
+        EXPECT_EQ((*nested)[0].Int64Value(), 5);
     }
 }
 

@@ -12,6 +12,10 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFNull.h"
+#include "cfobjects/values/CFNumber.h"
 
 // The older, deprecated form is exercised on purpose.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -19,10 +23,14 @@
 namespace {
 
 using CoreFoundation::CFArray;
+using CoreFoundation::CFBoolean;
 using CoreFoundation::CFBundle;
+using CoreFoundation::CFDate;
 using CoreFoundation::CFDictionary;
 using CoreFoundation::CFMutableArray;
 using CoreFoundation::CFMutableDictionary;
+using CoreFoundation::CFNull;
+using CoreFoundation::CFNumber;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -61,7 +69,8 @@ struct Sample {
 };
 
 TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
-    const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle));
+    const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
+        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
@@ -69,6 +78,13 @@ TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
          {array, mutableArray, mutableArray}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
+        {"date", [] { return ::CFDateCreate(nullptr, 1000.0); }, {date, date, date}},
+        {"number", [] {
+             SInt32 value = 3;
+             return ::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+         },
+         {number, number, number}},
+        {"null", [] { return ::CFRetain(kCFNull); }, {null, null, null}},
     };
     for (const Sample& sample : samples) {
         for (std::int64_t mutability : {0, 1, 2}) {
@@ -81,16 +97,46 @@ TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     }
 }
 
+TEST_F(CFTypeFactoryTest, BooleansGetTheSharedWrapperOfTheirValue) {
+    for (CFBooleanRef value : {kCFBooleanTrue, kCFBooleanFalse}) {
+        SCOPED_TRACE(value == kCFBooleanTrue ? "true" : "false");
+        const CFIndex before = RetainCount(value);
+        const Wrapper first = CFType::NewObject(value, HasOwnership(false), 0);
+        const Wrapper second = CFType::NewObject(value, HasOwnership(true), 2);
+        EXPECT_EQ(first, second) << "the same wrapper object";
+        EXPECT_EQ(first, CFBoolean::Get(value == kCFBooleanTrue));
+        EXPECT_EQ(first->Handle(), value);
+        EXPECT_EQ(RetainCount(value), before);
+    }
+}
+
 TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
+    // The type identifier functions of the rows, in the factory's order.
+    const std::vector<const char*> rows = {"CFArrayGetTypeID",      "CFBooleanGetTypeID", "CFBundleGetTypeID",
+                                           "CFDateGetTypeID",       "CFDictionaryGetTypeID",
+                                           "CFNumberGetTypeID",     "CFNullGetTypeID"};
     struct Case {
         const char* name;
         std::function<CFTypeRef()> make;
-        int arrayAsks, bundleAsks, dictionaryAsks;
+        // The position of the matching row, counted from 1; past the last
+        // row when none matches.
+        std::size_t rowsAsked;
     };
     const std::vector<Case> cases = {
-        {"array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, nullptr); }, 1, 0, 0},
-        {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 1, 1, 0},
-        {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, 1, 1, 1},
+        {"array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, nullptr); }, 1},
+        {"boolean",
+         [] {
+             // The shared wrappers are made first: making them asks other
+             // classes (the bundle they are read from) and its own.
+             CFBoolean::GetTrue();
+             return ::CFRetain(kCFBooleanTrue);
+         },
+         2},
+        {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
+        {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 4},
+        {"number", [] { return ::CFRetain(kCFNumberNaN); }, 6},
+        {"null", [] { return ::CFRetain(kCFNull); }, 7},
+        {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, rows.size() + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +144,16 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
         CFTypeRef object = c.make();
         ::TVCFResetCallCounts();
         const Wrapper wrapper = CFType::NewObject(object, HasOwnership(true), 0);
-        EXPECT_EQ(::TVCFCallCount("CFArrayGetTypeID"), c.arrayAsks);
-        EXPECT_EQ(::TVCFCallCount("CFBundleGetTypeID"), c.bundleAsks);
-        EXPECT_EQ(::TVCFCallCount("CFDictionaryGetTypeID"), c.dictionaryAsks);
+        // The rows before the match are asked once, those after it never;
+        // the matching class may have its identifier already.
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const CFIndex asked = ::TVCFCallCount(rows[row]);
+            if (row + 1 == c.rowsAsked) {
+                EXPECT_LE(asked, 1) << rows[row];
+            } else {
+                EXPECT_EQ(asked, row < c.rowsAsked ? 1 : 0) << rows[row];
+            }
+        }
     }
 }
 
