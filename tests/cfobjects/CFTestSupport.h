@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/core/ClassLevelState.h"
@@ -117,5 +119,24 @@ public:
     using CFType::CFType;
     std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
 };
+
+/// A new wrapper over a new platform string, owning it.
+inline std::shared_ptr<CoreFoundation::CFType> WrappedString(const char* utf8) {
+    return CoreFoundation::CFType::New<StringWrapper>(
+        ::CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8), CoreFoundation::HasOwnership(true));
+}
+
+/// A new wrapper over a new platform number, owning it.
+inline std::shared_ptr<CoreFoundation::CFType> WrappedNumber(SInt32 value) {
+    return CoreFoundation::CFType::NewObject(::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value),
+                                             CoreFoundation::HasOwnership(true), 0);
+}
+
+using WrapperList = std::shared_ptr<std::vector<std::shared_ptr<CoreFoundation::CFType>>>;
+
+/// A list of wrappers, as the array constructor takes it.
+inline WrapperList ListOf(std::initializer_list<std::shared_ptr<CoreFoundation::CFType>> wrappers) {
+    return std::make_shared<std::vector<std::shared_ptr<CoreFoundation::CFType>>>(wrappers);
+}
 
 }  // namespace cftest

@@ -110,6 +110,12 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace dates
+namespace arrays {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace arrays
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -126,8 +132,9 @@ inline constexpr TypeClass kTypeTable[] = {
     reserved(kDataTypeID),
     reserved(kErrorTypeID),
     reserved(kUUIDTypeID),
-    reserved(kArrayTypeID),
-    reserved(kDictionaryTypeID),
+    {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
+    // Only the identifier so far: no dictionary is made yet.
+    {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
     reserved(kURLTypeID),
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),
