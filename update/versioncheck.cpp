@@ -180,7 +180,13 @@ void versioncheck::closeConnection()
         mReply = nullptr;
         // abort() reports synchronously: nothing of it may reach us.
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+        // An answer with an error status (400 and up) is failed by the
+        // network layer itself, by a call already on its way when its
+        // headers are seen: aborting it too would fail it a second time.
+        // Deleting the reply ends what is left of such a transfer.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 400 && reply->error() == QNetworkReply::NoError)
+            reply->abort();
         reply->deleteLater();
     }
     // A transfer that did not complete leaves no file behind.
