@@ -16,8 +16,8 @@ int QtPresenter::showMessage(const Message& message)
     case Icon::Note: box.setIcon(QMessageBox::Information); break;
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     }
-    if (!message.title.isEmpty())
-        box.setWindowTitle(message.title);
+    // Untitled, the box would take the executable's name.
+    box.setWindowTitle(message.title.isEmpty() ? kBoxTitle : message.title);
     box.setText(message.message);
     box.setInformativeText(message.explanation);
     // Attached to its parent as a window-modal sheet, else application-modal.

@@ -604,7 +604,9 @@ void versioncheck::checkforupdate()
     confirm.icon = Presenter::Icon::Question;
     if (updInfo[UpdFile::RequireConfirm].toUpper() == QLatin1String("TRUE")) {
         confirm.message = updInfo[UpdFile::ConfirmMessage];
-        confirm.title = updInfo[UpdFile::ConfirmTitle];
+        // Without a title of its own the box keeps the application's.
+        if (!updInfo[UpdFile::ConfirmTitle].isEmpty())
+            confirm.title = updInfo[UpdFile::ConfirmTitle];
     } else {
         confirm.message = QStringLiteral("A new version is available.") + Globals::EndOfLine
                           + QStringLiteral("Would you like to downlaod the update now?");

@@ -163,6 +163,13 @@ void UpdateCheckTest::init()
 
 void UpdateCheckTest::cleanup()
 {
+    // Every box is titled like the application, except a confirmation with a
+    // title of its own (newerDeclined).
+    QStringList wrongTitles;
+    for (const RecordingPresenter::Shown& shown : mPresenter->messages)
+        if (shown.buttons != QStringList{"OK", "Cancel"} && shown.title != QLatin1String("Trevalune"))
+            wrongTitles << shown.message + " titled \"" + shown.title + '"';
+
     while (class updateWin* w = openWindow())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -170,6 +177,7 @@ void UpdateCheckTest::cleanup()
     delete mPresenter;
     delete mServer;
     AppEnvironment::reset();
+    QVERIFY2(wrongTitles.isEmpty(), qPrintable(wrongTitles.join(", ")));
 }
 
 void UpdateCheckTest::serveDescription(const QByteArray& text)
@@ -518,7 +526,9 @@ void UpdateCheckTest::newerDeclined_data()
     QTest::newRow("the file's own texts")
         << QByteArray("REQUIRE CONFIRM=Yes\nCONFIRM TITLE=Update ready\nCONFIRM MESSAGE=Get it?\n") << "Update ready"
         << "Get it?";
-    QTest::newRow("own texts missing") << QByteArray("REQUIRE CONFIRM=yes\n") << "" << "";
+    QTest::newRow("own title missing") << QByteArray("REQUIRE CONFIRM=yes\nCONFIRM MESSAGE=Get it?\n")
+                                       << "Trevalune" << "Get it?";
+    QTest::newRow("own texts missing") << QByteArray("REQUIRE CONFIRM=yes\n") << "Trevalune" << "";
 }
 
 void UpdateCheckTest::newerDeclined()
