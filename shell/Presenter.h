@@ -58,6 +58,10 @@ public:
     // Starts one play of the sound; never waits for it.
     virtual void playSound(QSoundEffect& sound) = 0;
 
+    // The folder a chooser is to start in: `designed` when it is an existing
+    // folder, else its nearest existing parent, else the home folder.
+    static QString StartFolder(const QString& designed);
+
     // The presenter in use: the installed one, else the Qt default.
     static Presenter& current();
 

@@ -719,7 +719,7 @@ void versioncheck::launchUpdate()
     request.title = QStringLiteral("Save to");
     request.actionCaption = QStringLiteral("Select");
     request.prompt = QStringLiteral("Folder to save downloaded file to");
-    request.startFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    request.startFolder = Presenter::StartFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     const QString folder = Presenter::current().chooseFolder(request);
     if (!(w = win()))
         return;

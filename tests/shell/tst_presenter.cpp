@@ -2,9 +2,13 @@
 // chooser as the user sees them.
 
 #include "shell/QtPresenter.h"
+#include "support/ScopedHome.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -35,6 +39,8 @@ class TestPresenter : public QObject {
 private slots:
     void boxTitle_data();
     void boxTitle();
+    void startFolder_data();
+    void startFolder();
 };
 
 void TestPresenter::boxTitle_data()
@@ -61,6 +67,44 @@ void TestPresenter::boxTitle()
     WhileShown([&] { QtPresenter().showMessage(message); },
                [&](QDialog* dialog) { seen = dialog->windowTitle(); });
     QCOMPARE(seen, shownTitle);
+}
+
+void TestPresenter::startFolder_data()
+{
+    // Paths below a scratch folder that holds "home" and "a" (with a file
+    // "notes.txt" in it); the expected folder likewise, "~" for home.
+    QTest::addColumn<QString>("designed");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("existing folder") << "a" << "a";
+    QTest::newRow("trailing separator") << "a/" << "a";
+    QTest::newRow("missing folder") << "a/missing" << "a";
+    QTest::newRow("missing folders") << "a/x/y/z" << "a";
+    QTest::newRow("a file in its place") << "a/notes.txt" << "a";
+    QTest::newRow("missing home's Documents") << "home/Documents" << "~";
+    QTest::newRow("no folder at all") << "" << "~";
+    QTest::newRow("relative name") << "=Documents" << "~";
+}
+
+void TestPresenter::startFolder()
+{
+    QFETCH(QString, designed);
+    QFETCH(QString, start);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath(QStringLiteral("home")));
+    QVERIFY(root.mkpath(QStringLiteral("a")));
+    QFile notes(root.filePath(QStringLiteral("a/notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const ScopedHome home(root.filePath(QStringLiteral("home")));
+
+    if (designed.startsWith(QLatin1Char('=')))
+        designed = designed.mid(1);
+    else if (!designed.isEmpty())
+        designed = root.filePath(designed);
+    const QString expected = start == QLatin1String("~") ? root.filePath(QStringLiteral("home")) : root.filePath(start);
+    QCOMPARE(Presenter::StartFolder(designed), QDir::toNativeSeparators(expected));
 }
 
 QTEST_MAIN(TestPresenter)

@@ -1,6 +1,7 @@
 // The update window and a whole update check against a local HTTP server.
 #include "TestHttpServer.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScopedHome.h"
 
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
@@ -95,6 +96,7 @@ private slots:
     void newerDownloadedAndSaved();
     void verificationFails_data();
     void verificationFails();
+    void saveCancelled_data();
     void saveCancelled();
     void existingTarget_data();
     void existingTarget();
@@ -136,6 +138,9 @@ private:
     TestHttpServer* mServer = nullptr;
     RecordingPresenter* mPresenter = nullptr;
     QTemporaryDir* mSaveFolder = nullptr;
+    // A home folder of the test's own, with a Desktop folder.
+    QTemporaryDir* mHomeFolder = nullptr;
+    ScopedHome* mHome = nullptr;
 };
 
 void UpdateCheckTest::initTestCase()
@@ -155,6 +160,10 @@ void UpdateCheckTest::init()
     mPresenter = new RecordingPresenter;
     mSaveFolder = new QTemporaryDir;
     QVERIFY(mSaveFolder->isValid());
+    mHomeFolder = new QTemporaryDir;
+    QVERIFY(mHomeFolder->isValid());
+    QVERIFY(QDir(mHomeFolder->path()).mkpath(QStringLiteral("Desktop")));
+    mHome = new ScopedHome(mHomeFolder->path());
     const QString folder = UpdateFiles::privateFolder();
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir(folder).removeRecursively());
@@ -174,6 +183,8 @@ void UpdateCheckTest::cleanup()
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete mSaveFolder;
+    delete mHome;
+    delete mHomeFolder;
     delete mPresenter;
     delete mServer;
     AppEnvironment::reset();
@@ -659,13 +670,25 @@ void UpdateCheckTest::verificationFails()
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
+void UpdateCheckTest::saveCancelled_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("chooser starts on the desktop") << true;
+    QTest::newRow("no desktop: chooser starts at home") << false;
+}
+
 void UpdateCheckTest::saveCancelled()
 {
+    QFETCH(bool, desktop);
+    const QString home = mHomeFolder->path();
+    if (!desktop)
+        QVERIFY(QDir(home + "/Desktop").removeRecursively());
     descriptionFor("bytes", "/files/T.zip");
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
 
     QCOMPARE(mPresenter->folderRequests.size(), 1);
+    QCOMPARE(mPresenter->folderRequests[0].startFolder, QDir::toNativeSeparators(desktop ? home + "/Desktop" : home));
     QCOMPARE(w->Status()->text(), QStringLiteral("Updated file not saved."));
     QCOMPARE(w->lastLogRow(), QStringLiteral("User chose not to save the updated file."));
     QVERIFY(!w->startTry()->isEnabled());
