@@ -3,9 +3,42 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSoundEffect>
+
+namespace {
+
+// Qt's own chooser sets its field labels in one column: a long prompt would
+// widen that column and squeeze the look-in list, which shows the path, to a
+// fragment. The prompt and its field are given a row of their own across
+// the label and field columns instead. (A chooser of the desktop's own has no
+// such parts and is left alone.)
+void KeepLabelColumnNarrow(QFileDialog& dialog)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!grid || !label || !field)
+        return;
+    const int index = grid->indexOf(field);
+    if (index < 0 || grid->indexOf(label) < 0)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(label);
+    grid->removeWidget(field);
+    auto* line = new QHBoxLayout;
+    line->addWidget(label);
+    line->addWidget(field, 1);
+    grid->addLayout(line, row, 0, 1, column + columnSpan);
+}
+
+}  // namespace
 
 int QtPresenter::showMessage(const Message& message)
 {
@@ -43,8 +76,10 @@ QString QtPresenter::chooseFolder(const FolderRequest& request)
     if (!request.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
     // The prompt labels the field that names the chosen folder.
-    if (!request.prompt.isEmpty())
+    if (!request.prompt.isEmpty()) {
         dialog.setLabelText(QFileDialog::FileName, request.prompt);
+        KeepLabelColumnNarrow(dialog);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -5,8 +5,12 @@
 #include "support/ScopedHome.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -41,6 +45,7 @@ private slots:
     void boxTitle();
     void startFolder_data();
     void startFolder();
+    void chooserPromptLeavesThePathItsRoom();
 };
 
 void TestPresenter::boxTitle_data()
@@ -105,6 +110,45 @@ void TestPresenter::startFolder()
         designed = root.filePath(designed);
     const QString expected = start == QLatin1String("~") ? root.filePath(QStringLiteral("home")) : root.filePath(start);
     QCOMPARE(Presenter::StartFolder(designed), QDir::toNativeSeparators(expected));
+}
+
+// A long prompt takes nothing from the look-in list that shows the path: the
+// list is as wide as in a chooser without a prompt, and the prompt stands on
+// one line before its field.
+void TestPresenter::chooserPromptLeavesThePathItsRoom()
+{
+    Presenter::FolderRequest request;
+    request.title = QStringLiteral("Save to");
+    request.actionCaption = QStringLiteral("Select");
+    request.startFolder = QDir::homePath();
+
+    auto lookInWidth = [&](const QString& prompt) {
+        request.prompt = prompt;
+        int width = -1;
+        WhileShown([&] { QtPresenter().chooseFolder(request); },
+                   [&](QDialog* dialog) {
+                       auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+                       QVERIFY(lookIn);
+                       width = lookIn->width();
+                       if (prompt.isEmpty())
+                           return;
+                       auto* label = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+                       auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                       QVERIFY(label && field);
+                       QCOMPARE(label->text(), prompt);
+                       QVERIFY(label->isVisible());
+                       QVERIFY(label->geometry().right() < field->geometry().left());
+                       QVERIFY(label->geometry().top() <= field->geometry().center().y());
+                       QVERIFY(label->geometry().bottom() >= field->geometry().center().y());
+                       QVERIFY(label->width() >= label->sizeHint().width());
+                   });
+        return width;
+    };
+
+    const int plain = lookInWidth(QString());
+    const int prompted = lookInWidth(QStringLiteral("Folder to save downloaded file to"));
+    QVERIFY(plain > 0);
+    QCOMPARE(prompted, plain);
 }
 
 QTEST_MAIN(TestPresenter)
