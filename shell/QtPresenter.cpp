@@ -3,13 +3,18 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSoundEffect>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +43,31 @@ void KeepLabelColumnNarrow(QFileDialog& dialog)
     grid->addLayout(line, row, 0, 1, column + columnSpan);
 }
 
+// The text broken into lines at its spaces only, each line at most `widest`
+// wide as far as its words allow. The box's labels then never break a line
+// themselves, so an address or a path is never split after its "http://" or
+// at one of its slashes, and a copy of the text keeps it whole. (A single
+// word wider than that keeps a line of its own.)
+QString BreakAtSpaces(const QString& text, const QFontMetrics& metrics, int widest)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        const QStringList words = paragraph.split(QLatin1Char(' '));
+        QString line = words.constFirst();
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString longer = line + QLatin1Char(' ') + words.at(i);
+            if (metrics.horizontalAdvance(longer) <= widest) {
+                line = longer;
+            } else {
+                lines.append(line);
+                line = words.at(i);
+            }
+        }
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 int QtPresenter::showMessage(const Message& message)
@@ -51,8 +81,14 @@ int QtPresenter::showMessage(const Message& message)
     }
     // Untitled, the box would take the executable's name.
     box.setWindowTitle(message.title.isEmpty() ? kBoxTitle : message.title);
-    box.setText(message.message);
-    box.setInformativeText(message.explanation);
+    // Lines no wider than the box lets its text be before it wraps it (half
+    // the screen, less the icon and the margins), broken at spaces only.
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int widest = std::clamp((screen ? screen->availableGeometry().width() : 1000) / 2 - 100, 160, 400);
+    box.setText(BreakAtSpaces(message.message, box.fontMetrics(), widest));
+    box.setInformativeText(BreakAtSpaces(message.explanation, box.fontMetrics(), widest));
+    if (auto* explanation = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        explanation->setWordWrap(false);
     // Attached to its parent as a window-modal sheet, else application-modal.
     box.setWindowModality(message.parent ? Qt::WindowModal : Qt::ApplicationModal);
 

@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -35,6 +37,27 @@ void WhileShown(const std::function<void()>& show, const std::function<void(QDia
     QVERIFY(inspected);
 }
 
+// The lines a label shows: its text's own lines, each laid out the way the
+// label lays out plain text, wrapped at its width when it wraps its words.
+QStringList ShownLines(const QLabel* label)
+{
+    const int width = label->contentsRect().width() - 2 * std::max(label->margin(), 0);
+    QStringList shown;
+    for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, label->font());
+        QTextOption option;
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(width);
+            shown.append(line.mid(part.textStart(), part.textLength()));
+        }
+        layout.endLayout();
+    }
+    return shown;
+}
+
 }  // namespace
 
 class TestPresenter : public QObject {
@@ -46,6 +69,8 @@ private slots:
     void startFolder_data();
     void startFolder();
     void chooserPromptLeavesThePathItsRoom();
+    void boxTextWrapsOnlyAtSpaces_data();
+    void boxTextWrapsOnlyAtSpaces();
 };
 
 void TestPresenter::boxTitle_data()
@@ -149,6 +174,65 @@ void TestPresenter::chooserPromptLeavesThePathItsRoom()
     const int prompted = lookInWidth(QStringLiteral("Folder to save downloaded file to"));
     QVERIFY(plain > 0);
     QCOMPARE(prompted, plain);
+}
+
+void TestPresenter::boxTextWrapsOnlyAtSpaces_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("help: numeric address")
+        << "Unable to launch the help." << "You can download help files from http://127.0.0.1:8080/downloads"
+        << "http://127.0.0.1:8080/downloads";
+    QTest::newRow("help: named address")
+        << "Unable to launch the help." << "You can download help files from https://www.example.com/downloads"
+        << "https://www.example.com/downloads";
+    QTest::newRow("help: long address")
+        << "Unable to launch the help."
+        << "You can download help files from http://127.0.0.1:43127/some/longer/downloads/path/"
+        << "http://127.0.0.1:43127/some/longer/downloads/path/";
+    QTest::newRow("a path in the message")
+        << "The update file has been saved to /home/someone/Downloads/new-versions"
+        << "When ready, quit this app and unzip the download." << "/home/someone/Downloads/new-versions";
+}
+
+// The Help error box showed "http://" on one line and the rest of the address
+// on the next: a word is never broken, the box grows to hold it.
+void TestPresenter::boxTextWrapsOnlyAtSpaces()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    QFETCH(QString, word);
+    Presenter::Message box;
+    box.icon = Presenter::Icon::Caution;
+    box.message = message;
+    box.explanation = explanation;
+
+    WhileShown([&] { QtPresenter().showMessage(box); },
+               [&](QDialog* dialog) {
+                   auto* main = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                   auto* more = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                   QVERIFY(main && more);
+                   const QList<QPair<const QLabel*, QString>> labels{{main, message}, {more, explanation}};
+                   for (const auto& [label, text] : labels) {
+                       const QStringList lines = ShownLines(label);
+                       // Broken at spaces only: the lines put together again
+                       // are the text.
+                       QStringList joined;
+                       for (const QString& line : lines)
+                           joined.append(line.trimmed());
+                       QCOMPARE(joined.join(QLatin1Char(' ')), text);
+                       // Each line is seen whole.
+                       for (const QString& line : lines)
+                           QVERIFY2(label->fontMetrics().horizontalAdvance(line.trimmed())
+                                        <= label->contentsRect().width(),
+                                    qPrintable(line));
+                       if (text.contains(word))
+                           QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                                                [&](const QString& line) { return line.contains(word); }),
+                                    qPrintable(lines.join(QLatin1String(" | "))));
+                   }
+               });
 }
 
 QTEST_MAIN(TestPresenter)
