@@ -87,8 +87,13 @@ int QtPresenter::showMessage(const Message& message)
     const int widest = std::clamp((screen ? screen->availableGeometry().width() : 1000) / 2 - 100, 160, 400);
     box.setText(BreakAtSpaces(message.message, box.fontMetrics(), widest));
     box.setInformativeText(BreakAtSpaces(message.explanation, box.fontMetrics(), widest));
-    if (auto* explanation = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    // The texts are shown as they are, never read as markup (the box does
+    // not pass its format on to the explanation's label).
+    box.setTextFormat(Qt::PlainText);
+    if (auto* explanation = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        explanation->setTextFormat(Qt::PlainText);
         explanation->setWordWrap(false);
+    }
     // Attached to its parent as a window-modal sheet, else application-modal.
     box.setWindowModality(message.parent ? Qt::WindowModal : Qt::ApplicationModal);
 

@@ -71,6 +71,7 @@ private slots:
     void chooserPromptLeavesThePathItsRoom();
     void boxTextWrapsOnlyAtSpaces_data();
     void boxTextWrapsOnlyAtSpaces();
+    void boxTextIsNeverMarkup();
 };
 
 void TestPresenter::boxTitle_data()
@@ -232,6 +233,27 @@ void TestPresenter::boxTextWrapsOnlyAtSpaces()
                                                 [&](const QString& line) { return line.contains(word); }),
                                     qPrintable(lines.join(QLatin1String(" | "))));
                    }
+               });
+}
+
+// A decision's title or a text from the update server may look like markup:
+// it is shown as typed.
+void TestPresenter::boxTextIsNeverMarkup()
+{
+    Presenter::Message box;
+    box.message = QStringLiteral("Delete decision \"<b>Pizza</b>\", are you sure?");
+    box.explanation = QStringLiteral("<img src=\"/etc/hostname\"> <a href=\"http://example.com\">here</a>");
+
+    WhileShown([&] { QtPresenter().showMessage(box); },
+               [&](QDialog* dialog) {
+                   auto* main = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                   auto* more = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                   QVERIFY(main && more);
+                   QCOMPARE(main->textFormat(), Qt::PlainText);
+                   QCOMPARE(more->textFormat(), Qt::PlainText);
+                   // (Read across the lines the box broke them into.)
+                   QCOMPARE(main->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), box.message);
+                   QCOMPARE(more->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), box.explanation);
                });
 }
 
