@@ -63,7 +63,8 @@ QFont SizedFont(const QFont& base, int size, bool bold)
 
 // The two-line rows of the reason lists: the list draws the background,
 // the selection and the row picture; the reason text (bold, shortened with
-// an ellipsis) and the rating line are drawn here.
+// an ellipsis), the rating line and the mark of the current row are drawn
+// here.
 class ReasonRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -81,6 +82,13 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         const QString reason = opt.text;
         opt.text.clear();
+        // A selection fills the whole row, its picture included. The style's
+        // own mark of the current row, a light fill over the text part,
+        // would pass for a selection: the current row of the focused list is
+        // outlined instead (below).
+        opt.showDecorationSelected = true;
+        const bool current = opt.state & QStyle::State_HasFocus;
+        opt.state &= ~QStyle::State_HasFocus;
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const QRect cell = opt.rect;
@@ -115,6 +123,14 @@ public:
         // Horizontal grid line.
         painter->setPen(opt.palette.color(QPalette::Midlight));
         painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+
+        if (current) {
+            painter->setPen(QPen(opt.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
+                                                                              : QPalette::Highlight),
+                                 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(cell.adjusted(1, 1, -2, -2));
+        }
         painter->restore();
     }
 };

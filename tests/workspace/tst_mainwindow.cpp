@@ -464,6 +464,65 @@ private slots:
         QCOMPARE(window->btnCon()->RemoveEnabled(), selected > 0);
     }
 
+    // A selected row is filled across its whole width, picture included; the
+    // current row of the focused list is outlined, not filled, so that it
+    // cannot pass for a selection.
+    void selectionAndCurrentRowPainting_data()
+    {
+        QTest::addColumn<bool>("isPro");
+        QTest::newRow("pro list") << true;
+        QTest::newRow("con list") << false;
+    }
+
+    void selectionAndCurrentRowPainting()
+    {
+        QFETCH(bool, isPro);
+        const QString reasons = QStringLiteral("alpha\nbeta");
+        const QString ratings = QStringLiteral("9\n5");
+        if (isPro)
+            AddDecision(QStringLiteral("D"), reasons, ratings);
+        else
+            AddDecision(QStringLiteral("D"), QString(), QString(), reasons, ratings);
+        class MainWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QListWidget* list = isPro ? window->ProList() : window->ConList();
+        QListWidget* other = isPro ? window->ConList() : window->ProList();
+
+        // Reached by the keyboard; row 0 current but not selected, row 1
+        // selected but not current.
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        list->item(1)->setSelected(true);
+        QCOMPARE(SelectedRows(list), QList<int>{1});
+
+        const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect current = list->visualItemRect(list->item(0));
+        const QRect selected = list->visualItemRect(list->item(1));
+        QImage image = list->viewport()->grab().toImage();
+        auto colour = [&](int x, int y) { return image.pixelColor(x, y).rgb() & 0xFFFFFF; };
+        auto rgb = [](const QColor& c) { return c.rgb() & 0xFFFFFF; };
+
+        // The selection: filled left of the picture as well as over the text.
+        QCOMPARE(colour(selected.left() + 1, selected.center().y()), rgb(highlight));
+        QCOMPARE(colour(selected.right() - 3, selected.top() + 6), rgb(highlight));
+        // The current row: empty inside, marked along its edge.
+        QCOMPARE(colour(current.right() - 20, current.top() + 6), rgb(base));
+        QCOMPARE(colour(current.right() - 20, current.bottom() - 6), rgb(base));
+        QVERIFY(colour(current.center().x(), current.top() + 1) != rgb(base));
+        QVERIFY(colour(current.left() + 1, current.top() + 6) != rgb(base));
+
+        // Without the focus the current row is not marked.
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), other);
+        image = list->viewport()->grab().toImage();
+        QCOMPARE(colour(current.center().x(), current.top() + 1), rgb(base));
+        QCOMPARE(colour(selected.left() + 1, selected.center().y()),
+                 rgb(list->palette().color(QPalette::Inactive, QPalette::Highlight)));
+    }
+
     // ---- Decision selector ----------------------------------------------
 
     void displayDataSelection_data()
