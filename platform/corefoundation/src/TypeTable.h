@@ -104,6 +104,24 @@ void finalize(CFRuntimeBase* object);
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace data {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace data
+namespace errors {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace errors
+namespace uuids {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace uuids
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -117,9 +135,9 @@ inline constexpr TypeClass kTypeTable[] = {
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
     reserved(kLocaleTypeID),
     reserved(kDateTypeID),
-    reserved(kDataTypeID),
-    reserved(kErrorTypeID),
-    reserved(kUUIDTypeID),
+    {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},
+    {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
+    {kUUIDTypeID,        "CFUUID",      uuids::equal,   uuids::hash,   uuids::describe,       uuids::finalize},
     reserved(kArrayTypeID),
     reserved(kDictionaryTypeID),
     reserved(kURLTypeID),
