@@ -190,9 +190,13 @@ void CFDataAppendBytes(CFMutableDataRef theData, const UInt8* bytes, CFIndex len
     if (!data || !usableBytes(bytes, length) || length == 0) return;
     const size_t size = data->bytes.size();
     if (static_cast<size_t>(length) > std::numeric_limits<size_t>::max() - size || !fits(data, size + length)) return;
-    const CFRange end = {static_cast<CFIndex>(size), 0};
     tv::guarded<bool>(false, [&] {
-        replace(data, end, bytes, length);
+        if (insideStorage(data, bytes, length)) {
+            const std::vector<UInt8> copy(bytes, bytes + length);
+            data->bytes.insert(data->bytes.end(), copy.begin(), copy.end());
+        } else {
+            data->bytes.insert(data->bytes.end(), bytes, bytes + length);
+        }
         return true;
     });
 }
