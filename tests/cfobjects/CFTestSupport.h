@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/core/ClassLevelState.h"
 #include "cfobjects/framework/FunctionLoader.h"
+#include "cfobjects/framework/FunctionNotFoundException.h"
 
 namespace cftest {
 
@@ -117,5 +120,29 @@ public:
     using CFType::CFType;
     std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
 };
+
+/// One operation that calls a function bound by name.
+struct ByNameCall {
+    const char* function;
+    const char* library;
+    std::function<void()> call;
+};
+
+/// Each call, with its function hidden from the loader, raises the
+/// function-not-found error naming that function and library.
+inline void ExpectEachRaisesFunctionNotFound(const std::vector<ByNameCall>& calls) {
+    for (const ByNameCall& c : calls) {
+        SCOPED_TRACE(c.function);
+        fw::FunctionLoader::Hide(c.function);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const fw::FunctionNotFoundException& e) {
+            EXPECT_EQ(e.FunctionName(), c.function);
+            EXPECT_EQ(e.LibraryName(), c.library);
+        }
+        fw::FunctionLoader::Unhide(c.function);
+    }
+}
 
 }  // namespace cftest
