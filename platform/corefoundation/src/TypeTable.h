@@ -104,6 +104,12 @@ void finalize(CFRuntimeBase* object);
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace dates {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace dates
 namespace data {
 bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
 CFHashCode hash(const CFRuntimeBase* object);
@@ -134,7 +140,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
     reserved(kLocaleTypeID),
-    reserved(kDateTypeID),
+    {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
     {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},
     {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
     {kUUIDTypeID,        "CFUUID",      uuids::equal,   uuids::hash,   uuids::describe,       uuids::finalize},
