@@ -41,7 +41,22 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringGetMaximumSizeForEncoding, kCarbonFramework)   \
     X(CFStringGetCString, kCarbonFramework)                  \
     X(CFNumberGetType, kCarbonFramework)                     \
-    X(CFNumberGetValue, kCarbonFramework)
+    X(CFNumberGetValue, kCarbonFramework)                    \
+    X(CFDataCreate, kCarbonFramework)                        \
+    X(CFDataGetBytes, kCarbonFramework)                      \
+    X(CFDataGetLength, kCarbonFramework)                     \
+    X(CFDataCreateMutable, kCarbonFramework)                 \
+    X(CFDataCreateMutableCopy, kCarbonFramework)             \
+    X(CFDataAppendBytes, kCarbonFramework)                   \
+    X(CFDataDeleteBytes, kCarbonFramework)                   \
+    X(CFDataReplaceBytes, kCarbonFramework)                  \
+    X(CFErrorGetCode, kCarbonFramework)                      \
+    X(CFErrorCopyDescription, kCarbonFramework)              \
+    X(CFErrorGetDomain, kCarbonFramework)                    \
+    X(CFUUIDCreateFromUUIDBytes, kCoreFoundationFramework)   \
+    X(CFUUIDCreateFromString, kCoreFoundationFramework)      \
+    X(CFUUIDGetUUIDBytes, kCoreFoundationFramework)          \
+    X(CFUUIDCreateString, kCoreFoundationFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

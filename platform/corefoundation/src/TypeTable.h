@@ -116,6 +116,24 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace arrays
+namespace data {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace data
+namespace errors {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace errors
+namespace uuids {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace uuids
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -129,9 +147,9 @@ inline constexpr TypeClass kTypeTable[] = {
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
     reserved(kLocaleTypeID),
     {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
-    reserved(kDataTypeID),
-    reserved(kErrorTypeID),
-    reserved(kUUIDTypeID),
+    {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},
+    {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
+    {kUUIDTypeID,        "CFUUID",      uuids::equal,   uuids::hash,   uuids::describe,       uuids::finalize},
     {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
     // Only the identifier so far: no dictionary is made yet.
     {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
