@@ -104,6 +104,9 @@ void finalize(CFRuntimeBase* object);
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace locales {
+std::u16string describe(const CFRuntimeBase* object);
+}
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -115,7 +118,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kNullTypeID,        "CFNull",      nullptr,        nullptr,       nullptr,               nullptr},
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
-    reserved(kLocaleTypeID),
+    {kLocaleTypeID,      "CFLocale",    nullptr,        nullptr,       locales::describe,     nullptr},
     reserved(kDateTypeID),
     reserved(kDataTypeID),
     reserved(kErrorTypeID),

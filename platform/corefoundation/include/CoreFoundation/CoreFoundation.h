@@ -9,6 +9,7 @@
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFStream.h>
 #include <CoreFoundation/CFString.h>
