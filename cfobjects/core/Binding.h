@@ -39,7 +39,12 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFEqual, kCarbonFramework)                             \
     X(CFStringGetLength, kCarbonFramework)                   \
     X(CFStringGetMaximumSizeForEncoding, kCarbonFramework)   \
-    X(CFStringGetCString, kCarbonFramework)
+    X(CFStringGetCString, kCarbonFramework)                  \
+    X(CFCopyDescription, kCoreFoundationFramework)           \
+    X(CFStringFindWithOptions, kCarbonFramework)             \
+    X(CFStringInsert, kCarbonFramework)                      \
+    X(CFStringTrim, kCarbonFramework)                        \
+    X(CFStringTrimWhitespace, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {
