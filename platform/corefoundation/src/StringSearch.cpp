@@ -33,6 +33,24 @@ public:
         }
     }
 
+    // The end of the run of ASCII units from `at` that are segments of
+    // their own (nothing below U+0300 joins the character before it): the
+    // common case, folded unit by unit without a lookup.
+    size_t asciiRunEnd(std::u16string_view text, size_t at) const noexcept {
+        size_t end = at;
+        while (end < text.size() && text[end] < 0x80) ++end;
+        if (decompose_ && end > at && end < text.size() && text[end] >= 0x300) --end;
+        return end;
+    }
+
+    // Appends the fold of such a run.
+    void appendAsciiRun(std::u16string_view run, std::u16string& out) const {
+        const size_t start = out.size();
+        out.resize(start + run.size());
+        char16_t* folded = out.data() + start;
+        for (char16_t c : run) *folded++ = caseless_ && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+
     // The end of the segment that begins at `from`.
     size_t segmentEnd(std::u16string_view text, size_t from) const noexcept {
         size_t end = from;
@@ -67,6 +85,11 @@ public:
         std::u16string out;
         out.reserve(text.size());
         for (size_t i = 0; i < text.size();) {
+            if (const size_t run = asciiRunEnd(text, i); run > i) {
+                appendAsciiRun(text.substr(i, run - i), out);
+                i = run;
+                continue;
+            }
             const size_t end = segmentEnd(text, i);
             appendSegment(text.substr(i, end - i), out);
             i = end;
@@ -148,6 +171,14 @@ StringSearch::StringSearch(std::u16string_view text, CFRange range, std::u16stri
         foldedTarget_ = folding.fold(target);
         foldedText_.reserve(source.size());
         for (size_t i = 0; i < source.size();) {
+            if (const size_t run = folding.asciiRunEnd(source, i); run > i) {
+                folding.appendAsciiRun(source.substr(i, run - i), foldedText_);
+                if (mapped_) {
+                    for (size_t k = i; k < run; ++k) segmentOf_.push_back(k);
+                }
+                i = run;
+                continue;
+            }
             const size_t end = folding.segmentEnd(source, i);
             const size_t before = foldedText_.size();
             folding.appendSegment(source.substr(i, end - i), foldedText_);
