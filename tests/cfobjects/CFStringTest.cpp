@@ -89,7 +89,9 @@ TEST_F(CFStringTextTest, TextBecomesAPlatformStringInItsOwnEncoding) {
         EXPECT_EQ(value.Bytes(), c.utf8);
         EXPECT_EQ(s->Operator_ConvertText().Bytes(), c.utf8);
         EXPECT_EQ(s->VariantValue().TextValue().Bytes(), c.utf8);
-        if (!value.IsEmpty()) EXPECT_EQ(value.Encoding(), TextEncoding::UTF8());
+        if (!value.IsEmpty()) {
+            EXPECT_EQ(value.Encoding(), TextEncoding::UTF8());
+        }
         if (c.holds) {
             EXPECT_EQ(s->RefCount(), 1) << "the wrapper owns the string it made";
         }
