@@ -56,7 +56,12 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFUUIDCreateFromUUIDBytes, kCoreFoundationFramework)   \
     X(CFUUIDCreateFromString, kCoreFoundationFramework)      \
     X(CFUUIDGetUUIDBytes, kCoreFoundationFramework)          \
-    X(CFUUIDCreateString, kCoreFoundationFramework)
+    X(CFUUIDCreateString, kCoreFoundationFramework)          \
+    X(CFCopyDescription, kCoreFoundationFramework)           \
+    X(CFStringFindWithOptions, kCarbonFramework)             \
+    X(CFStringInsert, kCarbonFramework)                      \
+    X(CFStringTrim, kCarbonFramework)                        \
+    X(CFStringTrimWhitespace, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

@@ -134,6 +134,9 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace uuids
+namespace locales {
+std::u16string describe(const CFRuntimeBase* object);
+}
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -145,7 +148,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kNullTypeID,        "CFNull",      nullptr,        nullptr,       nullptr,               nullptr},
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
-    reserved(kLocaleTypeID),
+    {kLocaleTypeID,      "CFLocale",    nullptr,        nullptr,       locales::describe,     nullptr},
     {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
     {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},
     {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
