@@ -104,6 +104,12 @@ void finalize(CFRuntimeBase* object);
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace urls {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace urls
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -122,7 +128,7 @@ inline constexpr TypeClass kTypeTable[] = {
     reserved(kUUIDTypeID),
     reserved(kArrayTypeID),
     reserved(kDictionaryTypeID),
-    reserved(kURLTypeID),
+    {kURLTypeID,         "CFURL",       urls::equal,    urls::hash,    urls::describe,        urls::finalize},
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),
 };
