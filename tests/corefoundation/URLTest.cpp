@@ -184,6 +184,28 @@ TEST_F(URLTest, ARelativeURLKeepsItsBaseAndAnAbsoluteOneDropsIt) {
     EXPECT_EQ(absoluteTextOf(onRootless.get()), "p/r");
 }
 
+// Dot-segment removal can leave a path that would read as an authority or a
+// scheme; the absolute text keeps it a path.
+TEST_F(URLTest, AResolvedPathNeverReadsAsAnotherPart) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"x:a", "/.//b", "x:/.//b"},
+        {"x:/a", "..//b", "x:/.//b"},
+        {"h?q", "../b:c/d", "./b:c/d"},
+        {"a", "./b:c", "./b:c"},
+        {"a", "/.//b", "/.//b"},
+    };
+    for (const auto& [baseText, reference, expected] : cases) {
+        SCOPED_TRACE(reference);
+        CFOwned<CFURLRef> base = makeURL(baseText);
+        CFOwned<CFURLRef> url = makeURL(reference, base.get());
+        ASSERT_NE(url, nullptr);
+        CFOwned<CFURLRef> absolute(CFURLCopyAbsoluteURL(url.get()));
+        ASSERT_NE(absolute, nullptr);
+        EXPECT_EQ(textOf(absolute.get()), expected);
+        EXPECT_EQ(component(CFURLCopyNetLocation(absolute.get())), "<null>");
+    }
+}
+
 TEST_F(URLTest, URLsAreEqualWithTheSameTextAndEqualBases) {
     CFOwned<CFURLRef> base1 = makeURL("file:///tmp/");
     CFOwned<CFURLRef> base2 = makeURL("file:///tmp/");

@@ -125,10 +125,19 @@ std::optional<std::string> resolve(std::string_view reference, std::string_view 
     if (rc != URI_SUCCESS) return std::nullopt;
     resolved.out(true);
     std::string text = toText(resolved.get());
+    // Dot-segment removal can leave a path that reads as something else in
+    // the text: "//b" without an authority reads as an authority, and a
+    // first segment "a:b" of a relative path reads as a scheme. RFC 3986
+    // (section 4.2) writes them "/.//b" and "./a:b".
+    const size_t schemeEnd = text.find(':') + 1;
+    if (!resolved.get()->hostText.first && text.compare(schemeEnd, 2, "//") == 0) text.insert(schemeEnd, "/.");
     if (!baseHasScheme && !ref.get()->scheme.first) {
         if (text.compare(0, kStandInScheme.size(), kStandInScheme) != 0) return std::nullopt;
         text.erase(0, kStandInScheme.size());
+        const size_t firstSegmentEnd = std::min(text.find_first_of("/?#"), text.size());
+        if (text.find(':') < firstSegmentEnd) text.insert(0, "./");
     }
+    if (!parse(text)) return std::nullopt;
     return text;
 }
 
