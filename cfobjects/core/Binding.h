@@ -40,6 +40,8 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringGetLength, kCarbonFramework)                   \
     X(CFStringGetMaximumSizeForEncoding, kCarbonFramework)   \
     X(CFStringGetCString, kCarbonFramework)                  \
+    X(CFNumberGetType, kCarbonFramework)                     \
+    X(CFNumberGetValue, kCarbonFramework)                    \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
     X(CFURLCopyPassword, kCarbonFramework)
 
