@@ -61,7 +61,9 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringFindWithOptions, kCarbonFramework)             \
     X(CFStringInsert, kCarbonFramework)                      \
     X(CFStringTrim, kCarbonFramework)                        \
-    X(CFStringTrimWhitespace, kCarbonFramework)
+    X(CFStringTrimWhitespace, kCarbonFramework)              \
+    X(CFURLCopyNetLocation, kCarbonFramework)                \
+    X(CFURLCopyPassword, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

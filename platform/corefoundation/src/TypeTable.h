@@ -134,6 +134,12 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace uuids
+namespace urls {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace urls
 namespace locales {
 std::u16string describe(const CFRuntimeBase* object);
 }
@@ -156,7 +162,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
     // Only the identifier so far: no dictionary is made yet.
     {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
-    reserved(kURLTypeID),
+    {kURLTypeID,         "CFURL",       urls::equal,    urls::hash,    urls::describe,        urls::finalize},
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),
 };
