@@ -194,6 +194,8 @@ TEST_F(CFArrayTest, VariantValueNestsArrays) {
     for (const auto& values : {array->VariantValue().ArrayValue<fw::Variant>(), array->Operator_ConvertVariantArray()}) {
         ASSERT_NE(values, nullptr);
         ASSERT_EQ(values->size(), 2u);
+        EXPECT_EQ((*values)[0].Type(), fw::Variant::kTypeText) << "a string becomes its text";
+        EXPECT_EQ((*values)[0].TextValue().ToUTF8(), "outer");
         const auto nested = (*values)[1].ArrayValue<fw::Variant>();
         ASSERT_NE(nested, nullptr) << "a nested array becomes an array of variants";
         ASSERT_EQ(nested->size(), 1u);
