@@ -9,9 +9,11 @@
 #include "cfobjects/collections/CFArray.h"
 #include "cfobjects/collections/CFMutableArray.h"
 #include "cfobjects/framework/NilObjectException.h"
+#include "cfobjects/framework/TextEncoding.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ using CoreFoundation::CFArray;
 using CoreFoundation::CFBundle;
 using CoreFoundation::CFMutableArray;
 using CoreFoundation::CFNumber;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -224,41 +227,67 @@ TEST_F(CFArrayTest, MissingCallbacksSymbolMakesNoArray) {
     EXPECT_EQ(CFType::New<CFArray>(ListOf({string}))->Count(), 1);
 }
 
-// An array of range records, which are no platform objects, as a string
-// search hands them out.
+// Arrays of range records, which are no platform objects: one built here
+// over records of the test's own, without callbacks, and the one a string
+// search hands out.
 class RangeRecordArrayTest : public CFObjectsTest {
 protected:
     void SetUp() override {
         CFObjectsTest::SetUp();
         const void* records[] = {&mRanges[0], &mRanges[1]};
-        mArray = CFType::New<CFArray>(CFTypeRef(::CFArrayCreate(nullptr, records, 2, nullptr)), HasOwnership(true));
+        mArrays.emplace_back("records of the test's own", CFType::New<CFArray>(
+            CFTypeRef(::CFArrayCreate(nullptr, records, 2, nullptr)), HasOwnership(true)));
+        mArrays.emplace_back("find results", CFType::New<CFString>(fw::Text("hello"))
+                                                 ->CreateArrayWithFindResults("l", 0, CFRangeMake(0, 0)));
     }
     void TearDown() override {
-        mArray.reset();
+        mArrays.clear();
         CFObjectsTest::TearDown();
     }
 
     CFRange mRanges[2] = {{2, 1}, {3, 1}};
-    ArrayPtr mArray;
+    std::vector<std::pair<const char*, ArrayPtr>> mArrays;
 };
 
 TEST_F(RangeRecordArrayTest, RecordsAreReadRawAndNeverHandedOutAsObjects) {
-    ASSERT_EQ(mArray->Count(), 2);
-    EXPECT_EQ(static_cast<const CFRange*>(mArray->Value(1))->location, 3);
+    for (const auto& [arrayName, array] : mArrays) {
+        SCOPED_TRACE(arrayName);
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->Count(), 2);
+        EXPECT_EQ(static_cast<const CFRange*>(array->Value(1))->location, 3);
 
-    const std::vector<std::pair<const char*, std::function<void()>>> guarded = {
-        {"CFValue", [&] { mArray->CFValue(0); }},
-        {"CFStringRefValue", [&] { mArray->CFStringRefValue(1); }},
-        {"StringValues", [&] { mArray->StringValues(); }},
-        {"VariantValue", [&] { mArray->VariantValue(); }},
-        {"Operator_ConvertVariantArray", [&] { mArray->Operator_ConvertVariantArray(); }},
-    };
-    for (const auto& [name, operation] : guarded) {
-        SCOPED_TRACE(name);
-        ::TVCFResetCallCounts();
-        EXPECT_THROW(operation(), fw::TypeMismatchException);
-        EXPECT_EQ(Calls({"CFGetTypeID", "CFRetain", "CFRelease"}), 0) << "a record reached the platform";
+        const std::vector<std::pair<const char*, std::function<void()>>> guarded = {
+            {"CFValue", [&] { array->CFValue(0); }},
+            {"CFStringRefValue", [&] { array->CFStringRefValue(1); }},
+            {"StringValues", [&] { array->StringValues(); }},
+            {"VariantValue", [&] { array->VariantValue(); }},
+            {"Operator_ConvertVariantArray", [&] { array->Operator_ConvertVariantArray(); }},
+        };
+        for (const auto& [name, operation] : guarded) {
+            SCOPED_TRACE(name);
+            ::TVCFResetCallCounts();
+            EXPECT_THROW(operation(), fw::TypeMismatchException);
+            EXPECT_EQ(Calls({"CFGetTypeID", "CFRetain", "CFRelease"}), 0) << "a record reached the platform";
+        }
     }
+}
+
+TEST_F(RangeRecordArrayTest, CloneOfFindResultsKeepsTheRecordsAfterTheOriginalGoes) {
+    ArrayPtr& results = mArrays.back().second;
+    const ArrayPtr clone = results->Clone();
+    ASSERT_TRUE(clone->HoldsReference());
+    EXPECT_NE(clone->Handle(), results->Handle());
+    EXPECT_TRUE(clone->Equals(results));
+    results.reset();
+
+    ASSERT_EQ(clone->Count(), 2);
+    for (std::int64_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto* record = static_cast<const CFRange*>(clone->Value(i));
+        EXPECT_EQ(record->location, 2 + i);
+        EXPECT_EQ(record->length, 1);
+    }
+    EXPECT_THROW(clone->CFValue(0), fw::TypeMismatchException) << "the clone holds records too";
 }
 
 }  // namespace
