@@ -13,6 +13,7 @@
 #include "cfobjects/framework/PlatformString.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/values/CFString.h"
 
 namespace CoreFoundation {
 
@@ -79,6 +80,19 @@ void CFArray::Constructor(const std::shared_ptr<std::vector<std::shared_ptr<CFTy
     CFArrayRef array = ::CFArrayCreate(nullptr, reinterpret_cast<const void**>(references->Data()),
                                        static_cast<CFIndex>(values->size()), callBacks);
     Constructor(CFTypeRef(array), HasOwnership(true));
+}
+
+void CFArray::Constructor(const std::shared_ptr<std::vector<fw::Text>>& texts) {
+    auto strings = std::make_shared<std::vector<std::shared_ptr<CFType>>>();
+    if (texts) {
+        strings->reserve(texts->size());
+        for (const fw::Text& text : *texts) {
+            std::shared_ptr<CFString> string = Allocate<CFString>();
+            string->Operator_Convert(text);
+            strings->push_back(std::move(string));
+        }
+    }
+    Constructor(strings);
 }
 
 std::shared_ptr<std::vector<fw::Variant>> CFArray::Operator_ConvertVariantArray() const {

@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -84,6 +85,48 @@ TEST_F(CFArrayTest, NilListOrElementMakesNoArray) {
         EXPECT_EQ(::TVCFLiveObjectCount(::CFArrayGetTypeID()), 0);
         EXPECT_EQ(string->RefCount(), 1);
     }
+}
+
+TEST_F(CFArrayTest, BuiltFromTextsHoldsOneStringPerText) {
+    using TextList = std::shared_ptr<std::vector<fw::Text>>;
+    // The older, deprecated construction is exercised on purpose.
+    const auto fromTexts = [](const TextList& texts) {
+        const ArrayPtr array = CFType::Allocate<CFArray>();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        array->Constructor(texts);
+#pragma GCC diagnostic pop
+        return array;
+    };
+    struct Case {
+        const char* name;
+        TextList texts;
+        std::vector<std::string> strings;
+    };
+    const std::vector<Case> cases = {
+        {"nil list", nullptr, {}},
+        {"empty list", std::make_shared<std::vector<fw::Text>>(), {}},
+        {"two texts", std::make_shared<std::vector<fw::Text>>(std::vector<fw::Text>{"a", "b"}), {"a", "b"}},
+        {"texts in their own encodings",
+         std::make_shared<std::vector<fw::Text>>(std::vector<fw::Text>{
+             fw::Text::FromBytes("\xE9", std::nullopt), fw::Text::FromBytes("\xC3\xA9", fw::TextEncoding::UTF8())}),
+         {"\xC3\xA9", "\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArrayPtr array = fromTexts(c.texts);
+        ASSERT_TRUE(array->HoldsReference());
+        EXPECT_EQ(Texts(array->StringValues()), c.strings);
+        for (std::int64_t i = 0; i < array->Count(); ++i) {
+            EXPECT_EQ(RetainCount(array->Value(i)), 1) << "held by the array alone";
+        }
+    }
+
+    // Bytes not valid in their encoding make no string, and so no array.
+    const TextList invalid = std::make_shared<std::vector<fw::Text>>(
+        std::vector<fw::Text>{"a", fw::Text::FromBytes("\xC3", fw::TextEncoding::UTF8())});
+    EXPECT_THROW(fromTexts(invalid), fw::NilObjectException);
+    EXPECT_EQ(::TVCFLiveObjectCount(::CFArrayGetTypeID()), 0);
 }
 
 TEST_F(CFArrayTest, WrapperHoldingNothingAnswersWithoutThePlatform) {
