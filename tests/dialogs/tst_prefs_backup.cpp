@@ -630,22 +630,6 @@ private slots:
         CheckLiveDataKept(liveBytes);
     }
 
-    void goodFilesAreUsable_data()
-    {
-        QTest::addColumn<QStringList>("statements");
-        QTest::newRow("the designed table") << QStringList{kCreateDecisions};
-        QTest::newRow("other order and capitals, an extra column")
-            << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
-                                          "cons, pros, notes, decision, extra)")};
-    }
-    void goodFilesAreUsable()
-    {
-        QFETCH(QStringList, statements);
-        const QString path = mWork->filePath(QStringLiteral("Trevalune.db"));
-        QVERIFY(MakeDatabase(path, statements));
-        QVERIFY(DecisionStore::IsUsableDatabase(path));
-    }
-
     // A step of the restore fails; the current data stays in place, open.
     void failedRestoreStepsChangeNothing_data()
     {

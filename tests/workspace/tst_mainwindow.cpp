@@ -735,12 +735,32 @@ private slots:
         QCOMPARE(mPresenter->messages.size(), 0);
     }
 
+    void failedDeleteKeepsDecision_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");  // part of the message shown
+        QTest::newRow("delete refused") << "refused" << "refused";
+        // The delete passes but breaks a deferred foreign key: its commit fails.
+        QTest::newRow("commit fails") << "commit" << "FOREIGN KEY constraint failed";
+    }
+
     void failedDeleteKeepsDecision()
     {
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         const qint64 id = AddDecision(QStringLiteral("Kept"), QStringLiteral("a"), QStringLiteral("3"));
         AddDecision(QStringLiteral("Other"));
-        QVERIFY(Globals::DB->Execute(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        if (failure == QLatin1String("refused")) {
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE DELETE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        } else {
+            QVERIFY(Globals::DB->Execute(QStringLiteral("PRAGMA foreign_keys = ON")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral("CREATE TABLE Parent (id INTEGER PRIMARY KEY)")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TABLE Child (pid INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED)")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TRIGGER orphan AFTER DELETE ON Decisions BEGIN INSERT INTO Child VALUES (42); END")));
+        }
         Globals::DB->Commit();
         SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
         class MainWindow* window = Open();
@@ -749,7 +769,7 @@ private slots:
 
         QCOMPARE(mPresenter->messages.size(), 1);
         QVERIFY(mPresenter->messages.first().message.startsWith(QStringLiteral("Database error: ")));
-        QVERIFY(mPresenter->messages.first().message.contains(QStringLiteral("refused")));
+        QVERIFY2(mPresenter->messages.first().message.contains(reason), qPrintable(mPresenter->messages.first().message));
         QVERIFY(RowExists(id));
         QCOMPARE(window->pmDecisions()->count(), 2);
         QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Kept"));
