@@ -92,6 +92,9 @@ bool DatabaseCursor::Step()
 
 void DatabaseCursor::ClearRowState()
 {
+    if (!mRowTouched)
+        return;
+    mRowTouched = false;
     for (std::optional<QString>& edited : mEdited)
         edited.reset();
     mChanged.clear();
@@ -129,6 +132,11 @@ int DatabaseCursor::RowCount()
 
 int DatabaseCursor::ColumnIndex(const QString& column) const
 {
+    // The name as the select spells it is the usual case, and quick to find.
+    for (int i = 0; i < mColumns.size(); ++i) {
+        if (mColumns.at(i) == column)
+            return i;
+    }
     for (int i = 0; i < mColumns.size(); ++i) {
         if (mColumns.at(i).compare(column, Qt::CaseInsensitive) == 0)
             return i;
@@ -230,6 +238,7 @@ void DatabaseCursor::LoadSources()
 
 void DatabaseCursor::Edit()
 {
+    mRowTouched = true;
     mChanged.clear();
     mBadColumn.clear();
 }
@@ -238,6 +247,7 @@ void DatabaseCursor::SetText(const QString& column, const QString& value)
 {
     if (AtEnd())
         return;
+    mRowTouched = true;
     LoadSources();
     const int index = ColumnIndex(column);
     if (index < 0 || mSourceColumns.at(index).isEmpty()) {

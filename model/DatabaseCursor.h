@@ -87,4 +87,6 @@ private:
     QString mBadColumn;
     // The row id of the current row once an update changed it.
     std::optional<qint64> mUpdatedRowId;
+    // Whether the current row was edited (there is row state to clear).
+    bool mRowTouched = false;
 };
