@@ -248,7 +248,7 @@ BENCHMARK(BM_StartupToFirstPaint)
     ->Args({1000, 1})
     ->Args({10000, 1})
     ->Args({1, 10000})
-    ->Iterations(21)
+    ->Iterations(41)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
