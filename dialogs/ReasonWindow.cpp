@@ -4,6 +4,7 @@
 #include "model/Database.h"
 #include "model/DecisionStore.h"
 #include "model/LineList.h"
+#include "model/TextNumber.h"
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
 
@@ -36,15 +36,6 @@ void SetTextColour(QLabel* label, QRgb rgb)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(rgb));
     label->setPalette(palette);
-}
-
-// The leading whole number of a text ("7" gives 7, "10" 10, "x" 0),
-// truncated toward zero.
-qint64 LeadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured().trimmed().toLongLong() : 0;
 }
 
 }  // namespace
@@ -170,7 +161,7 @@ void ReasonWindow::SetRating(qint64 n)
 
 void ReasonWindow::HandleRatings(const QString& starName)
 {
-    ShowRating(LeadingNumber(starName.mid(1)));
+    ShowRating(TextNumber::IntVal(starName.mid(1)));
     if (Globals::RatingSound) {
         if (QSoundEffect* pop = Pop())
             Presenter::current().playSound(*pop);
