@@ -9,12 +9,19 @@ namespace CoreFoundation {
 
 AvailabilityCheck::AvailabilityCheck(std::string function) : mFunction(std::move(function)) {}
 
+AvailabilityCheck::~AvailabilityCheck() = default;
+
 bool AvailabilityCheck::IsAvailable() {
     if (mNeedsCheck) {
         mIsAvailable = fw::FunctionLoader::Exists(fw::Text(mFunction), fw::Text(kCarbonFramework));
         mNeedsCheck = false;
     }
     return mIsAvailable;
+}
+
+void AvailabilityCheck::Reset() noexcept {
+    mNeedsCheck = true;
+    mIsAvailable = false;
 }
 
 AvailabilityCheck& PropertyListWriteAvailability() {

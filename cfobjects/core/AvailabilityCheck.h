@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cfobjects/core/ClassLevelState.h"
+
 namespace CoreFoundation {
 
 /// Decides once per run which of two code paths an operation takes for a
@@ -13,9 +15,13 @@ namespace CoreFoundation {
 /// When the query itself raises an error, the error propagates and the check
 /// stays needed, so the next call asks again. A true answer does not bind the
 /// function: the operation still resolves it by name at its call.
-class AvailabilityCheck {
+///
+/// The flags live for the run; ClassLevelState::ResetAllForTests() sets them
+/// back to needs-check and not available.
+class AvailabilityCheck final : public ClassLevelState {
 public:
     explicit AvailabilityCheck(std::string function);
+    ~AvailabilityCheck();
 
     bool IsAvailable();
 
@@ -26,6 +32,8 @@ public:
     bool IsAvailableFlag() const noexcept { return mIsAvailable; }
 
 private:
+    void Reset() noexcept override;
+
     std::string mFunction;
     bool mNeedsCheck = true;
     bool mIsAvailable = false;

@@ -8,7 +8,9 @@
 //  - by name: at every call the loader is asked for the function's entry
 //    point in one of the two system libraries; a missing function raises
 //    fw::FunctionNotFoundException with the function's and the library's
-//    names, and nothing is called. No address is kept between calls.
+//    names, and nothing is called. The layer keeps no address between calls:
+//    each row is registered once with the function loader, which keeps the
+//    resolution until a name is hidden or shown again.
 //
 // Every function that some call site resolves by name is listed, with its
 // library, in the one table below; a call site reaches it only through
@@ -78,7 +80,7 @@ TREVALUNE_CF_BY_NAME_BINDINGS(TREVALUNE_CF_BY_NAME_SIGNATURE)
 #undef TREVALUNE_CF_BY_NAME_SIGNATURE
 
 /// The entry point of the function in its library, asked of the loader now;
-/// fw::FunctionNotFoundException when there is none.
+/// fw::FunctionNotFoundException when there is none. Allocates nothing.
 void* ResolveEntryPoint(ByName function);
 
 }  // namespace detail

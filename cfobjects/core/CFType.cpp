@@ -11,19 +11,11 @@
 
 namespace CoreFoundation {
 
-CFType::~CFType() noexcept {
-    // A wrapper that was not made through Allocate() still gives its retain
-    // back; subclasses' Destructor() overrides cannot run at this point.
-    if (mDisposed) return;
-    mDisposed = true;
-    try {
-        Release();
-    } catch (...) {
-    }
-}
+// Every wrapper is made by Allocate(), whose deleter has run Destructor()
+// by now.
+CFType::~CFType() noexcept = default;
 
 void CFType::Dispose(CFType* wrapper) noexcept {
-    wrapper->mDisposed = true;
     try {
         wrapper->Destructor();
     } catch (...) {
@@ -31,11 +23,19 @@ void CFType::Dispose(CFType* wrapper) noexcept {
     delete wrapper;
 }
 
-void CFType::Constructor(CFTypeRef ref, bool hasOwnership) {
+bool CFType::HoldsReference() const {
+    return Handle() != nullptr;
+}
+
+std::int64_t CFType::Operator_Compare(std::nullptr_t) const {
+    return Operator_Compare(std::shared_ptr<CFType>());
+}
+
+void CFType::Constructor(CFTypeRef ref, HasOwnership hasOwnership) {
     AdoptNoVerify(VerifyType(ref), hasOwnership);
 }
 
-void CFType::ConstructorPtr(void* ptr, bool hasOwnership) {
+void CFType::ConstructorPtr(void* ptr, HasOwnership hasOwnership) {
     Constructor(static_cast<CFTypeRef>(ptr), hasOwnership);
 }
 
@@ -44,8 +44,8 @@ void CFType::Destructor() {
 }
 
 bool CFType::Equals(const std::shared_ptr<CFType>& other) const {
-    const bool otherHolds = other && other->Operator_Compare(nullptr) != 0;
-    if (Operator_Compare(nullptr) == 0) return !otherHolds;
+    const bool otherHolds = other && other->HoldsReference();
+    if (!HoldsReference()) return !otherHolds;
     if (!otherHolds) return false;
     return Resolve<ByName::CFEqual>()(Operator_Convert(), other->Operator_Convert()) != 0;
 }
@@ -60,7 +60,7 @@ std::uint64_t CFType::Hash() const {
 }
 
 bool CFType::IsNULL() const {
-    return Operator_Compare(nullptr) == 0;
+    return !HoldsReference();
 }
 
 std::int64_t CFType::Operator_Compare(const std::shared_ptr<CFType>& other) const {
@@ -133,7 +133,7 @@ fw::Text CFType::TypeDescription(std::uint32_t typeID) {
     return TypeIDDescription(typeID);
 }
 
-void CFType::AdoptNoVerify(CFTypeRef ref, bool hasOwnership) {
+void CFType::AdoptNoVerify(CFTypeRef ref, HasOwnership hasOwnership) {
     mRef = ref;
     if (hasOwnership) return;
     try {

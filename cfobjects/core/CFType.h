@@ -2,11 +2,13 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "cfobjects/core/HasOwnership.h"
 #include "cfobjects/framework/Object.h"
 #include "cfobjects/framework/Text.h"
 #include "cfobjects/framework/Variant.h"
@@ -22,26 +24,37 @@ class CFType;
 /// The base of the wrapper classes: holds one platform reference.
 ///
 /// Ownership: a wrapper owns exactly one platform retain on its reference
-/// while it holds one. Adopting a reference with `hasOwnership` true takes
-/// over the caller's retain (a Create or Copy result); with false the wrapper
-/// retains the reference once (a Get result, or one the caller goes on
-/// using). Destruction gives that retain back. Retain() and Release() add and
-/// remove a platform retain without changing what the wrapper owns; Release()
-/// does not forget the reference.
+/// while it holds one. Adopting a reference with HasOwnership(true) takes
+/// over the caller's retain (a Create or Copy result); with
+/// HasOwnership(false) the wrapper retains the reference once (a Get result,
+/// or one the caller goes on using). Destruction gives that retain back.
+/// Retain() and Release() add and remove a platform retain without changing
+/// what the wrapper owns; Release() does not forget the reference.
 ///
-/// Wrappers are held by std::shared_ptr; nil is a null pointer. A wrapper
-/// that holds no reference compares equal to nil: Operator_Compare(nullptr)
-/// gives 0, which is the layer's test for a missing reference.
+/// Wrappers are held by std::shared_ptr; nil is a null pointer, distinct
+/// from a wrapper that holds no reference. HoldsReference() is the layer's
+/// test for a missing reference; Operator_Compare(nullptr) answers the same
+/// question as 1 or 0.
 ///
 /// Construction is two-phase, so that a subclass's overrides take part: a
 /// plain C++ constructor (which holds nothing), then one of the virtual
-/// Constructor(...) operations, run by New<T>(...). The wrapper's virtual
-/// Destructor() runs when the last holder lets go; it never throws out (a
-/// failure to release is dropped).
+/// Constructor(...) operations, run by New<T>(...). Wrappers are made only
+/// through Allocate<T>() and New<T>(...): the plain constructor takes an
+/// AllocationKey that only this class can make, so the virtual Destructor()
+/// always runs when the last holder lets go. It never throws out (a failure
+/// to release is dropped). A subclass inherits the plain constructor with
+/// `using Parent::Parent;`.
 class CFType : public fw::Object {
 public:
-    /// A wrapper that holds no reference. Use New<T>() to make wrappers.
-    CFType() noexcept = default;
+    /// Proof that a wrapper is being made by Allocate(); nothing else can
+    /// make one.
+    class AllocationKey {
+        friend class CFType;
+        constexpr AllocationKey() noexcept = default;
+    };
+
+    /// A wrapper that holds no reference; reached only through Allocate().
+    explicit CFType(AllocationKey) noexcept {}
     CFType(const CFType&) = delete;
     CFType& operator=(const CFType&) = delete;
     ~CFType() noexcept override;
@@ -51,7 +64,9 @@ public:
     template <class T = CFType>
     static std::shared_ptr<T> Allocate() {
         static_assert(std::is_base_of_v<CFType, T>, "wrappers derive from CFType");
-        return std::shared_ptr<T>(new T(), [](T* wrapper) noexcept { Dispose(wrapper); });
+        static_assert(std::is_constructible_v<T, AllocationKey>,
+                      "a wrapper class inherits its parent's constructor: using Parent::Parent;");
+        return std::shared_ptr<T>(new T(AllocationKey()), [](T* wrapper) noexcept { Dispose(wrapper); });
     }
 
     /// A new T made by its plain C++ constructor and then by the virtual
@@ -64,12 +79,22 @@ public:
         return wrapper;
     }
 
+    /// Whether the wrapper holds a reference (its Handle is not nil). The
+    /// layer's one test for a missing reference; never overloaded.
+    bool HoldsReference() const;
+
+    /// Comparison with nil: 1 while a reference is held, 0 otherwise. Not
+    /// virtual: a subclass that adds Operator_Compare overloads brings this
+    /// one in with `using CFType::Operator_Compare;`, and nil then selects
+    /// it before any converting overload.
+    std::int64_t Operator_Compare(std::nullptr_t) const;
+
     // The operations every wrapper has, in the order of their virtual slots.
 
     /// Type-checking construction: VerifyType, then AdoptNoVerify.
-    virtual void Constructor(CFTypeRef ref, bool hasOwnership);
+    virtual void Constructor(CFTypeRef ref, HasOwnership hasOwnership);
     /// Older form of the type-checking construction; forwards to it.
-    [[deprecated]] virtual void ConstructorPtr(void* ptr, bool hasOwnership);
+    [[deprecated]] virtual void ConstructorPtr(void* ptr, HasOwnership hasOwnership);
     /// Gives the wrapper's retain back (through Release).
     virtual void Destructor();
     /// Value equality through the platform; two wrappers that hold no
@@ -129,7 +154,7 @@ protected:
 private:
     /// Stores the reference without a type check; retains it once unless
     /// `hasOwnership`. When that retain fails, nothing is kept.
-    void AdoptNoVerify(CFTypeRef ref, bool hasOwnership);
+    void AdoptNoVerify(CFTypeRef ref, HasOwnership hasOwnership);
     /// The reference when it is nil or of the class's type (Event_ClassID);
     /// otherwise raises fw::TypeMismatchException, retaining and releasing
     /// nothing.
@@ -139,7 +164,22 @@ private:
     static void Dispose(CFType* wrapper) noexcept;
 
     CFTypeRef mRef = nullptr;
-    bool mDisposed = false;
 };
+
+/// Whether New<T>(args...) can run: T has a Constructor taking the arguments.
+template <class T, class... Args>
+concept ConstructibleWrapper = requires(T& wrapper, Args&&... args) {
+    wrapper.Constructor(std::forward<Args>(args)...);
+};
+
+// No text reaches the adopting construction as its ownership flag, and no
+// wrapper is made outside Allocate().
+static_assert(!std::is_constructible_v<HasOwnership, fw::Text>);
+static_assert(!ConstructibleWrapper<CFType, std::nullptr_t, const char (&)[14]>);
+static_assert(!ConstructibleWrapper<CFType, std::nullptr_t, const fw::Text&>);
+static_assert(!ConstructibleWrapper<CFType, CFTypeRef, bool>);
+static_assert(ConstructibleWrapper<CFType, CFTypeRef, HasOwnership>);
+static_assert(!std::is_default_constructible_v<CFType>);
+static_assert(!std::is_default_constructible_v<CFType::AllocationKey>);
 
 }  // namespace CoreFoundation

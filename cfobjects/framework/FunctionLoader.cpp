@@ -1,6 +1,7 @@
 #include "cfobjects/framework/FunctionLoader.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,20 @@ namespace {
 
 std::atomic<std::int64_t> gResolveCount{0};
 std::atomic<std::int64_t> gExistsCount{0};
+
+// A count that a test reads. Counted without a locked instruction, since the
+// registered lookup must stay about as cheap as the call it precedes; the
+// layer runs on one thread, where nothing is lost.
+void Count(std::atomic<std::int64_t>& counter) noexcept {
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The registrations; a deque keeps each where it is while others are added.
+std::mutex gRegistrationLock;
+std::deque<FunctionLoader::Registration>& Registrations() {
+    static auto* registrations = new std::deque<FunctionLoader::Registration>;  // kept for the run
+    return *registrations;
+}
 
 struct PendingFailure {
     std::string message;
@@ -42,8 +57,37 @@ void* Lookup(const Text& functionName, const Text& libraryName) {
 }  // namespace
 
 void* FunctionLoader::Resolve(const Text& functionName, const Text& libraryName) {
-    ++gResolveCount;
+    Count(gResolveCount);
     return Lookup(functionName, libraryName);
+}
+
+const FunctionLoader::Registration& FunctionLoader::Register(const Text& functionName, const Text& libraryName) {
+    const std::string function = functionName.ToUTF8();
+    const std::string library = libraryName.ToUTF8();
+    std::lock_guard<std::mutex> guard(gRegistrationLock);
+    std::deque<Registration>& registrations = Registrations();
+    for (const Registration& known : registrations) {
+        if (known.functionName == function && known.libraryName == library) return known;
+    }
+    const auto cFunction = CName(functionName);
+    const auto cLibrary = CName(libraryName);
+    const bool usable = cFunction && cLibrary && !cFunction->empty();
+    const CFIndex key = usable ? ::TVFunctionLoaderRegister(cLibrary->c_str(), cFunction->c_str()) : -1;
+    registrations.push_back({function, library, key, usable});
+    return registrations.back();
+}
+
+void* FunctionLoader::Resolve(const Registration& function) noexcept {
+    Count(gResolveCount);
+    if (function.platformKey >= 0) return ::TVFunctionLoaderResolveRegistered(function.platformKey);
+    // No key left: asked by name.
+    if (!function.usable) return nullptr;
+    return ::TVFunctionLoaderResolve(function.libraryName.c_str(), function.functionName.c_str());
+}
+
+void* FunctionLoader::Require(const Registration& function) {
+    if (void* entry = Resolve(function)) return entry;
+    throw FunctionNotFoundException(function.functionName, function.libraryName);
 }
 
 void* FunctionLoader::Require(const Text& functionName, const Text& libraryName) {
@@ -52,7 +96,7 @@ void* FunctionLoader::Require(const Text& functionName, const Text& libraryName)
 }
 
 bool FunctionLoader::Exists(const Text& functionName, const Text& libraryName) {
-    ++gExistsCount;
+    Count(gExistsCount);
     std::optional<PendingFailure> failure;
     {
         std::lock_guard<std::mutex> guard(gFailureLock);

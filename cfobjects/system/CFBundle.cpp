@@ -1,5 +1,6 @@
 #include "cfobjects/system/CFBundle.h"
 
+#include "cfobjects/core/ClassCache.h"
 #include "cfobjects/core/StoredObject.h"
 #include "cfobjects/framework/PlatformString.h"
 
@@ -26,16 +27,16 @@ std::uint64_t CFBundle::Event_ClassID() const {
 }
 
 void CFBundle::Constructor() {
-    Constructor(::CFBundleGetMainBundle(), false);
+    Constructor(::CFBundleGetMainBundle(), HasOwnership(false));
 }
 
 void* CFBundle::DataPointerNotRetained(const fw::Text& symbolName) const {
-    if (Operator_Compare(nullptr) == 0) return nullptr;
+    if (!HoldsReference()) return nullptr;
     return DataPointer(Handle(), symbolName);
 }
 
 void* CFBundle::FunctionPointerForName(const fw::Text& symbolName) const {
-    if (Operator_Compare(nullptr) == 0) return nullptr;
+    if (!HoldsReference()) return nullptr;
     const fw::PlatformString name(symbolName);
     if (!name.Get()) return nullptr;
     return ::CFBundleGetFunctionPointerForName(BundleRef(Handle()), name.Get());
@@ -43,7 +44,7 @@ void* CFBundle::FunctionPointerForName(const fw::Text& symbolName) const {
 
 CFStringRef CFBundle::StringPointerRetained(const fw::Text& symbolName) const {
     const CFStringRef empty = CFSTR("");
-    if (Operator_Compare(nullptr) == 0) return empty;
+    if (!HoldsReference()) return empty;
     // Some symbols hold a number or a structure: only a platform object is
     // looked at, and only a platform string is handed out. Anything else
     // gives the empty string and is left alone.
@@ -53,13 +54,8 @@ CFStringRef CFBundle::StringPointerRetained(const fw::Text& symbolName) const {
 }
 
 std::uint64_t CFBundle::ClassID() {
-    static bool fetched = false;
-    static std::uint64_t typeID = 0;
-    if (!fetched) {
-        fetched = true;
-        typeID = ::CFBundleGetTypeID();
-    }
-    return typeID;
+    static ClassCache<std::uint64_t> cache;
+    return cache.Get([] { return ::CFBundleGetTypeID(); });
 }
 
 std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier) {
@@ -68,10 +64,10 @@ std::shared_ptr<CFBundle> CFBundle::NewCFBundleFromID(const fw::Text& identifier
         const fw::PlatformString name(identifier);
         if (name) bundle = ::CFBundleGetBundleWithIdentifier(name.Get());
     }
-    return NewCFBundle(bundle, false);
+    return NewCFBundle(bundle, HasOwnership(false));
 }
 
-std::shared_ptr<CFBundle> CFBundle::NewCFBundle(CFTypeRef ref, bool hasOwnership) {
+std::shared_ptr<CFBundle> CFBundle::NewCFBundle(CFTypeRef ref, HasOwnership hasOwnership) {
     if (!ref) return nullptr;
     return New<CFBundle>(ref, hasOwnership);
 }

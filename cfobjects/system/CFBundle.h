@@ -16,6 +16,7 @@ namespace CoreFoundation {
 /// type-checking construction accepts only bundle references.
 class CFBundle : public CFType {
 public:
+    using CFType::CFType;
     using CFType::Constructor;
 
     /// The bundle type identifier (ClassID).
@@ -50,7 +51,7 @@ protected:
     /// Nil for a nil reference; otherwise a new wrapper made by the
     /// type-checking construction (which raises fw::TypeMismatchException
     /// for a reference that is not a bundle).
-    static std::shared_ptr<CFBundle> NewCFBundle(CFTypeRef ref, bool hasOwnership);
+    static std::shared_ptr<CFBundle> NewCFBundle(CFTypeRef ref, HasOwnership hasOwnership);
 };
 
 }  // namespace CoreFoundation

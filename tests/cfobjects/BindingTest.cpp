@@ -1,3 +1,5 @@
+#include <CoreFoundation/TVFunctionLoader.h>
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,21 +30,67 @@ TEST_F(ByNameTableTest, EveryRowNamesAFunctionItsLibraryHasOnce) {
     }
 }
 
-TEST_F(ByNameTableTest, HiddenFunctionRaisesNotFoundWithTheRowsNames) {
-    for (const auto& row : kByNameBindings) {
-        const std::string function(row.function);
-        SCOPED_TRACE(function);
-        fw::FunctionLoader::Hide(function);
-        try {
-            CoreFoundation::detail::ResolveEntryPoint(row.id);
-            ADD_FAILURE() << "no error";
-        } catch (const fw::FunctionNotFoundException& e) {
-            EXPECT_EQ(e.FunctionName(), function);
-            EXPECT_EQ(e.LibraryName(), row.library);
+// A hide made through the framework's loader or directly through the
+// platform's C API.
+struct HideRoute {
+    const char* name;
+    void (*hide)(const char*);
+    void (*show)(const char*);
+};
+
+const std::vector<HideRoute>& HideRoutes() {
+    static const std::vector<HideRoute> routes = {
+        {"framework loader", [](const char* f) { fw::FunctionLoader::Hide(f); },
+         [](const char* f) { fw::FunctionLoader::Unhide(f); }},
+        {"platform C API", ::TVFunctionLoaderHide, ::TVFunctionLoaderUnhide},
+        {"platform C API, all shown at once", ::TVFunctionLoaderHide, [](const char*) { ::TVFunctionLoaderUnhideAll(); }},
+    };
+    return routes;
+}
+
+TEST_F(ByNameTableTest, HiddenFunctionRaisesNotFoundAtTheNextCallThoughItWasResolvedBefore) {
+    for (const HideRoute& route : HideRoutes()) {
+        for (const auto& row : kByNameBindings) {
+            const std::string function(row.function);
+            SCOPED_TRACE(function + " through the " + route.name);
+            void* const entry = CoreFoundation::detail::ResolveEntryPoint(row.id);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_EQ(CoreFoundation::detail::ResolveEntryPoint(row.id), entry) << "resolved and kept";
+
+            route.hide(function.c_str());
+            try {
+                CoreFoundation::detail::ResolveEntryPoint(row.id);
+                ADD_FAILURE() << "no error";
+            } catch (const fw::FunctionNotFoundException& e) {
+                EXPECT_EQ(e.FunctionName(), function);
+                EXPECT_EQ(e.LibraryName(), row.library);
+            }
+            route.show(function.c_str());
+            EXPECT_EQ(CoreFoundation::detail::ResolveEntryPoint(row.id), entry) << "found again once shown";
         }
-        fw::FunctionLoader::Unhide(function);
-        EXPECT_NE(CoreFoundation::detail::ResolveEntryPoint(row.id), nullptr) << "asked again at the next call";
     }
+}
+
+TEST_F(ByNameTableTest, HidingAnotherNameLeavesAFunctionFound) {
+    const void* const retain = CoreFoundation::detail::ResolveEntryPoint(CoreFoundation::ByName::CFRetain);
+    fw::FunctionLoader::Hide("CFRelease");
+    EXPECT_EQ(CoreFoundation::detail::ResolveEntryPoint(CoreFoundation::ByName::CFRetain), retain);
+    EXPECT_THROW(CoreFoundation::detail::ResolveEntryPoint(CoreFoundation::ByName::CFRelease),
+                 fw::FunctionNotFoundException);
+}
+
+TEST_F(ByNameTableTest, WrapperCallsByNameMeetAHideMadeBetweenThem) {
+    cftest::OwnedString text("called");
+    auto wrapper = CoreFoundation::CFType::New<cftest::StringWrapper>(text.get(), CoreFoundation::HasOwnership(false));
+    wrapper->Retain();
+    wrapper->Release();
+    ::TVFunctionLoaderHide("CFRetain");
+    EXPECT_THROW(wrapper->Retain(), fw::FunctionNotFoundException);
+    wrapper->Release();  // another name: still found
+    EXPECT_EQ(cftest::RetainCount(text.get()), 1);
+    ::TVFunctionLoaderUnhide("CFRetain");
+    wrapper->Retain();  // balances the Release above
+    EXPECT_EQ(cftest::RetainCount(text.get()), 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@ namespace {
 
 using CoreFoundation::CFBundle;
 using CoreFoundation::CFType;
+using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
 using cftest::OwnedString;
 using cftest::RetainCount;
@@ -48,10 +49,10 @@ TEST_F(CFBundleTest, FromIdentifierWrapsOnlyKnownBundles) {
 
 TEST_F(CFBundleTest, InternalFactoryGivesNilForNilAndChecksTheType) {
     for (bool owns : {false, true}) {
-        EXPECT_EQ(BundleFactory::NewCFBundle(nullptr, owns), nullptr);
+        EXPECT_EQ(BundleFactory::NewCFBundle(nullptr, HasOwnership(owns)), nullptr);
     }
     OwnedString text("not a bundle");
-    EXPECT_THROW(BundleFactory::NewCFBundle(text.get(), false), fw::TypeMismatchException);
+    EXPECT_THROW(BundleFactory::NewCFBundle(text.get(), HasOwnership(false)), fw::TypeMismatchException);
     EXPECT_EQ(RetainCount(text.get()), 1);
 }
 
@@ -122,7 +123,7 @@ TEST_F(CFBundleTest, StringPointerRetainedHandsOutOnlyStrings) {
 }
 
 TEST_F(CFBundleTest, LookupsOnAWrapperWithoutReferenceAnswerWithoutThePlatform) {
-    auto empty = CFType::New<CFBundle>(CFTypeRef(nullptr), false);
+    auto empty = CFType::New<CFBundle>(CFTypeRef(nullptr), HasOwnership(false));
     ::TVCFResetCallCounts();
     EXPECT_EQ(empty->DataPointerNotRetained("kCFAllocatorNull"), nullptr);
     EXPECT_EQ(empty->FunctionPointerForName("CFRetain"), nullptr);

@@ -10,22 +10,26 @@
 #include <string>
 
 #include "cfobjects/core/CFType.h"
+#include "cfobjects/core/ClassLevelState.h"
 #include "cfobjects/framework/FunctionLoader.h"
 
 namespace cftest {
 
-/// Every test starts with nothing hidden from the loader and every counter at
-/// zero, and must leave no platform object alive.
+/// Every test starts with nothing hidden from the loader, every counter at
+/// zero and every class-level cache and availability answer in its first
+/// state, and must leave no platform object alive.
 class CFObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::FunctionLoader::ResetTestSeams();
+        CoreFoundation::ClassLevelState::ResetAllForTests();
         mLiveAtStart = ::TVCFLiveObjectCount(0);
         EXPECT_EQ(mLiveAtStart, 0) << "platform objects alive before the test";
         ::TVCFResetCallCounts();
     }
     void TearDown() override {
         fw::FunctionLoader::ResetTestSeams();
+        CoreFoundation::ClassLevelState::ResetAllForTests();
         EXPECT_EQ(::TVCFLiveObjectCount(0), mLiveAtStart) << "platform objects left alive by the test";
     }
 
@@ -110,6 +114,7 @@ inline CFBundleRef SystemBundle(const char* identifier) {
 /// hook, as the value classes do.
 class StringWrapper : public CoreFoundation::CFType {
 public:
+    using CFType::CFType;
     std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
 };
 

@@ -1,7 +1,9 @@
+#include <concepts>
 #include <functional>
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CFTestSupport.h"
@@ -14,6 +16,8 @@
 
 // The older, deprecated forms are exercised on purpose.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+using CoreFoundation::HasOwnership;
 
 namespace {
 
@@ -40,12 +44,12 @@ class TypeCheckTest : public CFObjectsTest {};
 
 TEST_F(TypeCheckTest, MismatchNamesBothTypesAndLeavesTheRetainCount) {
     const std::vector<MismatchCase> cases = {
-        {"plain CFType", [](CFTypeRef r, bool o) { return CFType::New<CFType>(r, o); }, [] { return CFTypeID(0); }},
-        {"bundle class", [](CFTypeRef r, bool o) { return CFType::New<CFBundle>(r, o); }, [] { return ::CFBundleGetTypeID(); }},
+        {"plain CFType", [](CFTypeRef r, bool o) { return CFType::New<CFType>(r, HasOwnership(o)); }, [] { return CFTypeID(0); }},
+        {"bundle class", [](CFTypeRef r, bool o) { return CFType::New<CFBundle>(r, HasOwnership(o)); }, [] { return ::CFBundleGetTypeID(); }},
         {"string class, older form",
          [](CFTypeRef r, bool o) {
              auto w = CFType::Allocate<StringWrapper>();
-             w->ConstructorPtr(const_cast<void*>(r), o);
+             w->ConstructorPtr(const_cast<void*>(r), HasOwnership(o));
              return w;
          },
          [] { return ::CFStringGetTypeID(); }},
@@ -73,13 +77,13 @@ TEST_F(TypeCheckTest, MismatchNamesBothTypesAndLeavesTheRetainCount) {
 
 TEST_F(TypeCheckTest, ClassHookDecidesWhichReferencesPass) {
     OwnedString text("hello");
-    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    auto wrapper = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
     EXPECT_EQ(wrapper->Handle(), text.get());
     EXPECT_EQ(wrapper->TypeID(), ::CFStringGetTypeID());
 
     CFBundleRef bundle = cftest::SystemBundle("com.apple.CoreFoundation");
     const CFIndex before = RetainCount(bundle);
-    EXPECT_THROW(CFType::New<StringWrapper>(bundle, false), fw::TypeMismatchException);
+    EXPECT_THROW(CFType::New<StringWrapper>(bundle, HasOwnership(false)), fw::TypeMismatchException);
     EXPECT_EQ(RetainCount(bundle), before);
 }
 
@@ -96,16 +100,16 @@ class EmptyWrapperTest : public CFObjectsTest {};
 TEST_F(EmptyWrapperTest, AnswersWithoutCallingThePlatform) {
     const std::vector<EmptyCase> cases = {
         {"no-argument construction", [] { return CFType::New<CFType>(); }},
-        {"nil reference, owned", [] { return CFType::New<CFType>(CFTypeRef(nullptr), true); }},
-        {"nil reference, borrowed", [] { return CFType::New<CFType>(CFTypeRef(nullptr), false); }},
+        {"nil reference, owned", [] { return CFType::New<CFType>(CFTypeRef(nullptr), HasOwnership(true)); }},
+        {"nil reference, borrowed", [] { return CFType::New<CFType>(CFTypeRef(nullptr), HasOwnership(false)); }},
         {"older form, nil pointer",
          [] {
              auto w = CFType::Allocate<CFType>();
-             w->ConstructorPtr(nullptr, false);
+             w->ConstructorPtr(nullptr, HasOwnership(false));
              return w;
          }},
-        {"string class, nil reference", [] { return CFType::New<StringWrapper>(CFTypeRef(nullptr), false); }},
-        {"bundle class, nil reference", [] { return CFType::New<CFBundle>(CFTypeRef(nullptr), true); }},
+        {"string class, nil reference", [] { return CFType::New<StringWrapper>(CFTypeRef(nullptr), HasOwnership(false)); }},
+        {"bundle class, nil reference", [] { return CFType::New<CFBundle>(CFTypeRef(nullptr), HasOwnership(true)); }},
     };
     for (const EmptyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +121,7 @@ TEST_F(EmptyWrapperTest, AnswersWithoutCallingThePlatform) {
             EXPECT_EQ(wrapper->Handle(), nullptr);
             EXPECT_EQ(wrapper->Operator_Convert(), nullptr);
             EXPECT_EQ(wrapper->Reference(), nullptr);
+            EXPECT_FALSE(wrapper->HoldsReference());
             EXPECT_EQ(wrapper->Operator_Compare(nullptr), 0);
             EXPECT_EQ(wrapper->Operator_Compare(other), 0);
             EXPECT_TRUE(wrapper->IsNULL());
@@ -148,10 +153,10 @@ TEST_F(ComparisonTest, IdentityComparesReferencesAndEqualityComparesValues) {
     OwnedString first("alpha");
     OwnedString sameText("alpha");
     OwnedString otherText("beta");
-    const WrapperPtr a = CFType::New<StringWrapper>(first.get(), false);
-    const WrapperPtr aAgain = CFType::New<StringWrapper>(first.get(), false);
-    const WrapperPtr equalText = CFType::New<StringWrapper>(sameText.get(), false);
-    const WrapperPtr different = CFType::New<StringWrapper>(otherText.get(), false);
+    const WrapperPtr a = CFType::New<StringWrapper>(first.get(), HasOwnership(false));
+    const WrapperPtr aAgain = CFType::New<StringWrapper>(first.get(), HasOwnership(false));
+    const WrapperPtr equalText = CFType::New<StringWrapper>(sameText.get(), HasOwnership(false));
+    const WrapperPtr different = CFType::New<StringWrapper>(otherText.get(), HasOwnership(false));
     const WrapperPtr empty = CFType::New<CFType>();
 
     struct Case {
@@ -178,8 +183,121 @@ TEST_F(ComparisonTest, IdentityComparesReferencesAndEqualityComparesValues) {
         }
     }
     EXPECT_EQ(a->Operator_Compare(nullptr), 1);
+    EXPECT_TRUE(a->HoldsReference());
     EXPECT_FALSE(a->IsNULL());
     EXPECT_EQ(a->Hash(), equalText->Hash());
+}
+
+// ---------------------------------------------------------------------------
+// A subclass with comparisons of its own, shaped like the string class:
+// compared with a wrapper of its class and with text.
+
+class ComparableString : public StringWrapper {
+public:
+    using StringWrapper::StringWrapper;
+    using CFType::Operator_Compare;
+
+    static constexpr std::int64_t kWithString = 100;
+    static constexpr std::int64_t kWithText = 200;
+
+    virtual std::int64_t Operator_Compare(const std::shared_ptr<ComparableString>&) const { return kWithString; }
+    virtual std::int64_t Operator_Compare(const fw::Text&) const { return kWithText; }
+};
+
+// The same overloads without bringing in the base's: nil is then ambiguous.
+class ComparableStringWithoutBase : public StringWrapper {
+public:
+    using StringWrapper::StringWrapper;
+    std::int64_t Operator_Compare(const std::shared_ptr<ComparableStringWithoutBase>&) const { return 0; }
+    std::int64_t Operator_Compare(const fw::Text&) const { return 0; }
+};
+
+template <class T>
+concept ComparesWithNil = requires(const T& wrapper) {
+    { wrapper.Operator_Compare(nullptr) } -> std::same_as<std::int64_t>;
+};
+static_assert(ComparesWithNil<CFType>);
+static_assert(ComparesWithNil<ComparableString>);
+static_assert(!ComparesWithNil<ComparableStringWithoutBase>, "the rule above is what makes nil work");
+
+TEST_F(ComparisonTest, NilTestsAnswerAsBeforeInASubclassWithItsOwnComparisons) {
+    OwnedString text("compared");
+    const auto holding = CFType::New<ComparableString>(text.get(), HasOwnership(false));
+    const auto empty = CFType::New<ComparableString>();
+    const auto other = CFType::New<ComparableString>(text.get(), HasOwnership(false));
+    struct Case {
+        const char* name;
+        std::shared_ptr<ComparableString> wrapper;
+        bool holds;
+    };
+    for (const Case& c : std::vector<Case>{{"holding a reference", holding, true}, {"holding none", empty, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.wrapper->HoldsReference(), c.holds);
+        EXPECT_EQ(c.wrapper->Operator_Compare(nullptr), c.holds ? 1 : 0);
+        EXPECT_EQ(c.wrapper->IsNULL(), !c.holds);
+        EXPECT_EQ(c.wrapper->Equals(nullptr), !c.holds);
+    }
+    // The class's own overloads are still chosen for their arguments.
+    EXPECT_EQ(holding->Operator_Compare(other), ComparableString::kWithString);
+    EXPECT_EQ(holding->Operator_Compare(fw::Text("compared")), ComparableString::kWithText);
+    EXPECT_EQ(holding->Operator_Compare("compared"), ComparableString::kWithText);
+    EXPECT_EQ(holding->Operator_Compare(std::shared_ptr<CFType>(other)), 0) << "the base's identity comparison";
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+// A subclass shaped like the URL class: made from a base wrapper and a text.
+class UrlLike : public StringWrapper {
+public:
+    using StringWrapper::StringWrapper;
+    using CFType::Constructor;
+
+    virtual void Constructor(const std::shared_ptr<UrlLike>& base, const fw::Text& text) {
+        madeFrom = base ? "base and text" : "text";
+        this->text = text.ToUTF8();
+    }
+
+    std::string madeFrom = "reference";
+    std::string text;
+};
+
+// A text or a literal never reaches the ownership flag of the adopting
+// construction; only an explicit flag does.
+static_assert(!CoreFoundation::ConstructibleWrapper<CFType, std::nullptr_t, const char (&)[14]>);
+static_assert(!CoreFoundation::ConstructibleWrapper<CFType, CFTypeRef, const fw::Text&>);
+static_assert(!CoreFoundation::ConstructibleWrapper<CFType, CFTypeRef, const std::string&>);
+static_assert(!CoreFoundation::ConstructibleWrapper<CFType, CFTypeRef, bool>);
+static_assert(!CoreFoundation::ConstructibleWrapper<CFType, CFTypeRef, int>);
+static_assert(CoreFoundation::ConstructibleWrapper<UrlLike, std::nullptr_t, const char (&)[14]>);
+
+// Wrappers are made only through Allocate and New: no class has a
+// constructor that outside code can call, and no one else can make the key
+// that the plain constructor takes.
+static_assert(!std::is_default_constructible_v<CFType>);
+static_assert(!std::is_default_constructible_v<StringWrapper>);
+static_assert(!std::is_default_constructible_v<UrlLike>);
+static_assert(!std::is_default_constructible_v<CFBundle>);
+static_assert(!std::is_copy_constructible_v<CFBundle>);
+static_assert(!std::is_move_constructible_v<StringWrapper>);
+static_assert(!std::is_default_constructible_v<CFType::AllocationKey>);
+static_assert(!std::is_constructible_v<CFType::AllocationKey, int>);
+
+class ConstructionTest : public CFObjectsTest {};
+
+TEST_F(ConstructionTest, TextAfterNilSelectsTheTextConstruction) {
+    const auto fromLiteral = CFType::New<UrlLike>(nullptr, "file:///a.txt");
+    EXPECT_EQ(fromLiteral->madeFrom, "text");
+    EXPECT_EQ(fromLiteral->text, "file:///a.txt");
+
+    const auto fromText = CFType::New<UrlLike>(fromLiteral, fw::Text("b.txt"));
+    EXPECT_EQ(fromText->madeFrom, "base and text");
+    EXPECT_EQ(fromText->text, "b.txt");
+
+    OwnedString text("adopted");
+    const auto adopted = CFType::New<UrlLike>(text.get(), HasOwnership(false));
+    EXPECT_EQ(adopted->madeFrom, "reference");
+    EXPECT_EQ(adopted->Handle(), text.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -190,10 +308,10 @@ class OwnershipTest : public CFObjectsTest {};
 TEST_F(OwnershipTest, BorrowedReferenceIsRetainedOnceAndGivenBack) {
     OwnedString text("borrowed");
     {
-        auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+        auto wrapper = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
         EXPECT_EQ(RetainCount(text.get()), 2);
         EXPECT_EQ(wrapper->RefCount(), 2);
-        auto second = CFType::New<StringWrapper>(text.get(), false);
+        auto second = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
         EXPECT_EQ(RetainCount(text.get()), 3) << "each wrapper owns a retain of its own";
     }
     EXPECT_EQ(RetainCount(text.get()), 1);
@@ -201,7 +319,7 @@ TEST_F(OwnershipTest, BorrowedReferenceIsRetainedOnceAndGivenBack) {
 
 TEST_F(OwnershipTest, OwnedReferenceIsTakenOverAndFreedWithTheWrapper) {
     OwnedString text("created");
-    auto wrapper = CFType::New<StringWrapper>(text.handOver(), true);
+    auto wrapper = CFType::New<StringWrapper>(text.handOver(), HasOwnership(true));
     EXPECT_EQ(wrapper->RefCount(), 1);
     EXPECT_EQ(::TVCFLiveObjectCount(::CFStringGetTypeID()), 1);
     wrapper.reset();
@@ -210,7 +328,7 @@ TEST_F(OwnershipTest, OwnedReferenceIsTakenOverAndFreedWithTheWrapper) {
 
 TEST_F(OwnershipTest, RetainThenReleaseChangesNothing) {
     OwnedString text("balanced");
-    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    auto wrapper = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
     wrapper->Retain();
     EXPECT_EQ(wrapper->RefCount(), 3);
     wrapper->Release();
@@ -238,8 +356,8 @@ TEST_F(ByNameFailureTest, MissingFunctionIsNamedWithItsLibraryAndNothingChanges)
         {"CFEqual", "Carbon.framework", [](CFType& w, const WrapperPtr& o) { w.Equals(o); }},
     };
     OwnedString text("subject");
-    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
-    auto other = CFType::New<StringWrapper>(text.get(), false);
+    auto wrapper = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
+    auto other = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         fw::FunctionLoader::Hide(c.function);
@@ -259,7 +377,7 @@ TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
     OwnedString text("not adopted");
     fw::FunctionLoader::Hide("CFRetain");
     try {
-        CFType::New<StringWrapper>(text.get(), false);
+        CFType::New<StringWrapper>(text.get(), HasOwnership(false));
         ADD_FAILURE() << "no error";
     } catch (const fw::FunctionNotFoundException& e) {
         EXPECT_EQ(e.FunctionName(), "CFRetain");
@@ -272,7 +390,7 @@ TEST_F(ByNameFailureTest, FailedAdoptionNeitherRetainsNorLaterReleases) {
 
 TEST_F(ByNameFailureTest, DestructionMeetingAMissingReleaseDoesNotThrow) {
     OwnedString text("kept");
-    auto wrapper = CFType::New<StringWrapper>(text.get(), false);
+    auto wrapper = CFType::New<StringWrapper>(text.get(), HasOwnership(false));
     fw::FunctionLoader::Hide("CFRelease");
     EXPECT_NO_THROW(wrapper.reset());
     fw::FunctionLoader::UnhideAll();
@@ -286,6 +404,7 @@ TEST_F(ByNameFailureTest, DestructionMeetingAMissingReleaseDoesNotThrow) {
 
 class RecordingWrapper : public StringWrapper {
 public:
+    using StringWrapper::StringWrapper;
     void Destructor() override {
         ++*calls;
         if (fail) throw std::runtime_error("failing on purpose");
@@ -302,7 +421,7 @@ TEST_F(DestructionTest, LastHolderRunsTheOverriddenDestructorOnceAndSwallowsItsE
         SCOPED_TRACE(fail ? "failing" : "succeeding");
         OwnedString text("watched");
         int calls = 0;
-        auto wrapper = CFType::New<RecordingWrapper>(text.get(), false);
+        auto wrapper = CFType::New<RecordingWrapper>(text.get(), HasOwnership(false));
         wrapper->calls = &calls;
         wrapper->fail = fail;
         auto secondHolder = wrapper;
@@ -367,6 +486,7 @@ namespace {
 
 class TextList : public CoreFoundation::CFPropertyListOf<cftest::StringWrapper> {
 public:
+    using CFPropertyListOf::CFPropertyListOf;
     fw::Variant Event_VariantValue() const override { return fw::Variant("from the hook"); }
 };
 
@@ -374,7 +494,7 @@ class PropertyListInterfaceTest : public cftest::CFObjectsTest {};
 
 TEST_F(PropertyListInterfaceTest, ForwardsToTheWrapper) {
     cftest::OwnedString text("listed");
-    auto wrapper = CoreFoundation::CFType::New<TextList>(text.get(), false);
+    auto wrapper = CoreFoundation::CFType::New<TextList>(text.get(), HasOwnership(false));
     const CoreFoundation::CFPropertyList& list = *wrapper;
     EXPECT_EQ(list.Reference(), text.get());
     EXPECT_EQ(list.Operator_ConvertPtr(), text.get());

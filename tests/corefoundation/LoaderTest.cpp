@@ -2,6 +2,7 @@
 // constants, hidden names and the call counters.
 #include "CFTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -328,6 +329,59 @@ TEST_F(LoaderTest, HiddenNamesAreNotFoundUntilShownAgain) {
         EXPECT_NE(route.find("CFRelease"), nullptr) << route.name;
     }
     TVFunctionLoaderUnhide("never hidden");  // harmless
+}
+
+TEST_F(LoaderTest, RegisteredNamesAreFoundAsByNameAndFollowHides) {
+    struct Case {
+        const char* library;
+        const char* name;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"CoreFoundation.framework", "CFRetain", true},
+        {"Carbon.framework", "CFRetain", true},
+        {"Carbon.framework", "kCFNull", true},
+        {"Carbon.framework", "CFNoSuchFunction", false},
+        {"Carbon.framework", "malloc", false},
+        {"Foundation.framework", "CFRetain", false},
+    };
+    std::vector<CFIndex> keys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " in " << c.library);
+        const CFIndex key = TVFunctionLoaderRegister(c.library, c.name);
+        ASSERT_GE(key, 0);
+        EXPECT_EQ(TVFunctionLoaderRegister(c.library, c.name), key) << "one key per pair";
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << "another pair's key";
+        keys.push_back(key);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(TVFunctionLoaderResolveRegistered(key), TVFunctionLoaderResolve(c.library, c.name));
+        }
+        EXPECT_EQ(TVFunctionLoaderResolveRegistered(key) != nullptr, c.found);
+    }
+
+    // Each way of hiding and showing reaches the kept resolutions at once.
+    const auto found = [&](size_t i) { return TVFunctionLoaderResolveRegistered(keys[i]) != nullptr; };
+    TVFunctionLoaderHide("CFRetain");
+    EXPECT_FALSE(found(0));
+    EXPECT_FALSE(found(1));
+    EXPECT_TRUE(found(2)) << "only the hidden name goes";
+    TVFunctionLoaderUnhide("CFRetain");
+    EXPECT_TRUE(found(0));
+    EXPECT_TRUE(found(1));
+    TVFunctionLoaderHide("kCFNull");
+    EXPECT_FALSE(found(2));
+    TVFunctionLoaderUnhideAll();
+    EXPECT_TRUE(found(2));
+    EXPECT_EQ(TVFunctionLoaderResolveRegistered(keys[0]), reinterpret_cast<void*>(&CFRetain));
+}
+
+TEST_F(LoaderTest, MissingNamesGetNoKeyAndUnknownKeysFindNothing) {
+    EXPECT_EQ(TVFunctionLoaderRegister(nullptr, "CFRetain"), -1);
+    EXPECT_EQ(TVFunctionLoaderRegister("Carbon.framework", nullptr), -1);
+    EXPECT_EQ(TVFunctionLoaderRegister("Carbon.framework", ""), -1);
+    for (CFIndex key : {CFIndex(-1), CFIndex(-2), CFIndex(1) << 40}) {
+        EXPECT_EQ(TVFunctionLoaderResolveRegistered(key), nullptr) << key;
+    }
 }
 
 TEST_F(LoaderTest, SystemBundlesAreKnownByTheirIdentifiers) {

@@ -154,6 +154,53 @@ TEST_F(ObjectModelTest, PointerToSomethingElseEndsTheProcessWithAMessage) {
     EXPECT_DEATH(CFGetTypeID(notAnObject), "CFGetTypeID called with");
 }
 
+TEST_F(ObjectModelTest, RetainOrReleaseOfAFreedObjectStopsNamingTheFunction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // No object is made after the release, so none can have taken the
+    // address.
+    CFTypeRef freed = CFStringCreateWithCString(nullptr, "released once too often", kCFStringEncodingUTF8);
+    ASSERT_NE(freed, nullptr);
+    CFRelease(freed);
+    EXPECT_DEATH(CFRelease(freed), "CFRelease called with .* not a live object");
+    EXPECT_DEATH(CFRetain(freed), "CFRetain called with .* not a live object");
+}
+
+TEST_F(ObjectModelTest, NoObjectMadeSoFarCanBeEdited) {
+    std::vector<std::pair<std::string, CFOwned<CFTypeRef>>> objects;
+    for (const Maker& maker : createAndCopyFunctions()) objects.emplace_back(maker.name, maker.make());
+    objects.emplace_back("CFStringCreateCopy", CFStringCreateCopy(nullptr, CFSTR("copied")));
+    objects.emplace_back("CFStringConvertEncodingToIANACharSetName",
+                         CFRetain(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingUTF8)));
+    CFBundleRef carbon = CFBundleGetBundleWithIdentifier(CFSTR("com.apple.Carbon"));
+    const std::vector<std::pair<const char*, CFTypeRef>> constants = {
+        {"CFSTR", CFSTR("a constant string")},
+        {"kCFStreamPropertyDataWritten", kCFStreamPropertyDataWritten},
+        {"kCFURLNameKey", kCFURLNameKey},
+        {"kCFBooleanTrue", kCFBooleanTrue},
+        {"kCFBooleanFalse", kCFBooleanFalse},
+        {"kCFNull", kCFNull},
+        {"kCFNumberNaN", kCFNumberNaN},
+        {"kCFNumberPositiveInfinity", kCFNumberPositiveInfinity},
+        {"kCFNumberNegativeInfinity", kCFNumberNegativeInfinity},
+        {"kCFAllocatorSystemDefault", kCFAllocatorSystemDefault},
+        {"kCFAllocatorMalloc", kCFAllocatorMalloc},
+        {"kCFAllocatorNull", kCFAllocatorNull},
+        {"the main bundle", CFBundleGetMainBundle()},
+        {"the Carbon bundle", carbon},
+        {"the Core Foundation bundle", CFBundleGetBundleWithIdentifier(CFSTR("com.apple.CoreFoundation"))},
+        {"a bundle's identifier", CFBundleGetIdentifier(carbon)},
+    };
+    for (const auto& [name, constant] : constants) objects.emplace_back(name, CFRetain(constant));
+    for (const auto& [name, object] : objects) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(object, nullptr);
+        const char* refusal = TVCFEditRefusal(object.get());
+        ASSERT_NE(refusal, nullptr) << "has the mutable mark";
+        EXPECT_STREQ(refusal, "immutable");
+    }
+    EXPECT_STREQ(TVCFEditRefusal(nullptr), "null");
+}
+
 struct TypeCase {
     const char* description;
     CFTypeID (*getTypeID)();

@@ -61,6 +61,8 @@ TEST_F(StringTest, BytesNotValidInTheEncodingGiveNull) {
         {"UTF-8 overlong zero", kCFStringEncodingUTF8, {0xC0, 0x80}},
         {"UTF-8 encoded surrogate", kCFStringEncodingUTF8, {0xED, 0xA0, 0x80}},
         {"UTF-8 beyond U+10FFFF", kCFStringEncodingUTF8, {0xF4, 0x90, 0x80, 0x80}},
+        {"UTF-8 four-byte lead before ASCII", kCFStringEncodingUTF8, {0xF0, 0x41, 0x42, 0x43}},
+        {"UTF-8 continuation bytes only", kCFStringEncodingUTF8, {0x80, 0x80}},
         {"ASCII high byte", kCFStringEncodingASCII, {0x41, 0xE9}},
         {"UTF-16 odd length", kCFStringEncodingUTF16BE, {0x00, 0x41, 0x00}},
         {"UTF-16 unpaired lead surrogate", kCFStringEncodingUTF16BE, {0xD8, 0x00, 0x00, 0x41}},
@@ -69,6 +71,7 @@ TEST_F(StringTest, BytesNotValidInTheEncodingGiveNull) {
         {"UTF-32 surrogate", kCFStringEncodingUTF32LE, {0x00, 0xD8, 0x00, 0x00}},
         {"UTF-32 length not a multiple of 4", kCFStringEncodingUTF32LE, {0x41, 0, 0}},
         {"Shift-JIS cut short", kCFStringEncodingShiftJIS, {0x93}},
+        {"UTF-7 of an unpaired surrogate", kCFStringEncodingUTF7, {'+', '2', 'D', '0', '-'}},
         {"encoding that does not exist", 0x7777, {0x41}},
     };
     for (const auto& [name, encoding, bytes] : cases) {
@@ -194,6 +197,170 @@ TEST_F(StringTest, GetCStringFailsWhenTheTextDoesNotFitOrCannotBeEncoded) {
     char buffer[8];
     EXPECT_FALSE(CFStringGetCString(euro.get(), buffer, sizeof buffer, kCFStringEncodingISOLatin1));
     EXPECT_FALSE(CFStringGetCString(euro.get(), buffer, 0, kCFStringEncodingUTF8));
+}
+
+// Texts long enough to be converted in runs, with one character that is
+// not ASCII anywhere in them: first, at either side of a run's boundary,
+// last.
+struct LongTextCase {
+    const char* name;
+    char16_t special[2];  // one code point: one unit, or a surrogate pair
+    std::string utf8;     // the same code point in UTF-8
+};
+
+std::u16string longText(const LongTextCase& c, size_t at, size_t length) {
+    std::u16string text;
+    for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
+    text.insert(at, c.special, c.special[1] ? 2 : 1);
+    return text;
+}
+
+std::string longUTF8(const LongTextCase& c, size_t at, size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    text.insert(at, c.utf8);
+    return text;
+}
+
+TEST_F(StringTest, LongTextsConvertWhateverTheirCharacters) {
+    const std::vector<LongTextCase> specials = {
+        {"e acute", {0xE9, 0}, "\xC3\xA9"},
+        {"euro sign", {0x20AC, 0}, "\xE2\x82\xAC"},
+        {"emoji", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+    };
+    constexpr size_t kLength = 100;
+    for (const LongTextCase& special : specials) {
+        for (size_t at : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 99, 100}) {
+            SCOPED_TRACE(testing::Message() << special.name << " at " << at);
+            const std::u16string text = longText(special, at, kLength);
+            const std::string utf8 = longUTF8(special, at, kLength);
+            CFOwned<CFStringRef> s(CFStringCreateWithCharacters(
+                nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size())));
+            ASSERT_NE(s, nullptr);
+
+            std::vector<char> buffer(4 * text.size() + 4, 'X');
+            ASSERT_TRUE(CFStringGetCString(s.get(), buffer.data(), static_cast<CFIndex>(buffer.size()),
+                                           kCFStringEncodingUTF8));
+            EXPECT_EQ(std::string(buffer.data()), utf8);
+            CFOwned<CFStringRef> fromUTF8 = makeString(utf8);
+            EXPECT_TRUE(CFEqual(fromUTF8.get(), s.get()));
+
+            const std::string utf16le(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+            EXPECT_EQ(bytesOf(s.get(), kCFStringEncodingUTF16LE), utf16le);
+            CFOwned<CFStringRef> fromUTF16 = makeString(kCFStringEncodingUTF16LE,
+                                                        std::vector<UInt8>(utf16le.begin(), utf16le.end()));
+            EXPECT_TRUE(CFEqual(fromUTF16.get(), s.get()));
+            std::string utf16be = utf16le;
+            for (size_t i = 0; i + 1 < utf16be.size(); i += 2) std::swap(utf16be[i], utf16be[i + 1]);
+            EXPECT_EQ(bytesOf(s.get(), kCFStringEncodingUTF16BE), utf16be);
+
+            // ISO Latin-1 has the e acute only; ASCII none of them. Without a
+            // loss byte the conversion stops before the character.
+            const bool inLatin1 = text[at] <= 0xFF;
+            EXPECT_EQ(static_cast<bool>(CFStringGetCString(s.get(), buffer.data(),
+                                                           static_cast<CFIndex>(buffer.size()),
+                                                           kCFStringEncodingISOLatin1)),
+                      inLatin1);
+            if (inLatin1) {
+                std::string latin1(text.begin(), text.end());
+                EXPECT_EQ(std::string(buffer.data()), latin1);
+                CFOwned<CFStringRef> fromLatin1 =
+                    makeString(kCFStringEncodingISOLatin1, std::vector<UInt8>(latin1.begin(), latin1.end()));
+                EXPECT_TRUE(CFEqual(fromLatin1.get(), s.get()));
+            } else {
+                EXPECT_EQ(buffer[0], '\0');
+            }
+            UInt8 bytes[256];
+            CFIndex used = -1;
+            const CFRange all = CFRangeMake(0, static_cast<CFIndex>(text.size()));
+            EXPECT_EQ(CFStringGetBytes(s.get(), all, kCFStringEncodingASCII, 0, false, bytes, sizeof bytes, &used),
+                      static_cast<CFIndex>(at));
+            EXPECT_EQ(used, static_cast<CFIndex>(at));
+            EXPECT_EQ(CFStringGetBytes(s.get(), all, kCFStringEncodingASCII, '?', false, bytes, sizeof bytes, &used),
+                      all.length);
+            EXPECT_EQ(used, static_cast<CFIndex>(kLength + 1));
+            EXPECT_EQ(bytes[at], '?');
+        }
+    }
+}
+
+TEST_F(StringTest, GetCStringFillsABufferExactlyOrLeavesItEmpty) {
+    // Longer than the runs converted at once.
+    std::string ascii(150, 'x');
+    ascii += "\xC3\xA9nd";  // e acute
+    CFOwned<CFStringRef> s = makeString(ascii);
+    struct Case {
+        CFStringEncoding encoding;
+        size_t bytes;       // of the text, without the terminator
+        size_t terminator;  // zero bytes after it
+    };
+    const std::vector<Case> cases = {
+        {kCFStringEncodingUTF8, 154, 1},       {kCFStringEncodingISOLatin1, 153, 1},
+        {kCFStringEncodingUTF16LE, 306, 2},    {kCFStringEncodingUTF32BE, 612, 4},
+        {kCFStringEncodingMacRoman, 153, 1},   {kCFStringEncodingWindowsLatin1, 153, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.encoding);
+        const size_t exact = c.bytes + c.terminator;
+        std::vector<char> buffer(exact + 8, 'X');
+        ASSERT_TRUE(CFStringGetCString(s.get(), buffer.data(), static_cast<CFIndex>(exact), c.encoding));
+        EXPECT_EQ(std::string(buffer.data() + c.bytes, c.terminator), std::string(c.terminator, '\0'));
+        EXPECT_EQ(std::string(buffer.data(), c.bytes), bytesOf(s.get(), c.encoding));
+        EXPECT_EQ(buffer[exact], 'X') << "wrote past the buffer";
+
+        buffer.assign(exact + 8, 'X');
+        EXPECT_FALSE(CFStringGetCString(s.get(), buffer.data(), static_cast<CFIndex>(exact - 1), c.encoding));
+        EXPECT_EQ(std::string(buffer.data(), c.terminator), std::string(c.terminator, '\0'))
+            << "a failed conversion leaves the empty text";
+        EXPECT_EQ(buffer[exact - 1], 'X') << "wrote past the buffer";
+    }
+}
+
+TEST_F(StringTest, GetBytesNeverSplitsACharacter) {
+    CFOwned<CFStringRef> s = makeString("ab\xF0\x9F\x98\x80" "c");  // a b 😀 c: 5 UTF-16 units
+    struct Case {
+        CFStringEncoding encoding;
+        CFIndex maxBufLen;
+        CFIndex converted;
+        CFIndex used;
+    };
+    const std::vector<Case> cases = {
+        {kCFStringEncodingUTF8, 5, 2, 2},    {kCFStringEncodingUTF8, 6, 4, 6},
+        {kCFStringEncodingUTF8, 7, 5, 7},    {kCFStringEncodingUTF16LE, 7, 2, 4},
+        {kCFStringEncodingUTF16LE, 8, 4, 8}, {kCFStringEncodingUTF16BE, 9, 4, 8},
+        {kCFStringEncodingUTF32LE, 11, 2, 8}, {kCFStringEncodingUTF32LE, 12, 4, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.encoding << std::dec << ", room " << c.maxBufLen);
+        UInt8 buffer[16];
+        CFIndex used = -1;
+        EXPECT_EQ(CFStringGetBytes(s.get(), CFRangeMake(0, 5), c.encoding, 0, false, buffer, c.maxBufLen, &used),
+                  c.converted);
+        EXPECT_EQ(used, c.used);
+    }
+}
+
+TEST_F(StringTest, GetBytesWritesOnlyTheBytesItReports) {
+    const std::vector<std::pair<CFStringEncoding, std::string>> cases = {
+        {kCFStringEncodingUTF8, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingUTF16BE, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingUTF32LE, "caf\xC3\xA9 \xE6\x97\xA5"},
+        {kCFStringEncodingMacRoman, "caf\xC3\xA9"},
+        {kCFStringEncodingShiftJIS, "abc \xE6\x97\xA5\xE6\x9C\xAC"},
+        {kCFStringEncodingISO_2022_JP, "abc \xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const auto& [encoding, text] : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << encoding);
+        CFOwned<CFStringRef> s = makeString(text);
+        UInt8 buffer[64];
+        std::fill(std::begin(buffer), std::end(buffer), 'X');
+        CFIndex used = 0;
+        const CFIndex length = CFStringGetLength(s.get());
+        EXPECT_EQ(CFStringGetBytes(s.get(), CFRangeMake(0, length), encoding, 0, false, buffer, sizeof buffer, &used),
+                  length);
+        ASSERT_GT(used, 0);
+        EXPECT_EQ(std::count(buffer + used, std::end(buffer), 'X'), static_cast<long>(sizeof buffer) - used);
+    }
 }
 
 TEST_F(StringTest, UnpairedSurrogateCannotBeEncoded) {

@@ -42,18 +42,28 @@ TEST_F(FunctionLoaderTest, FindsFunctionsOfTheTwoLibrariesOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FunctionLoader::Resolve(c.function, c.library) != nullptr, c.found);
+        void* const entry = FunctionLoader::Resolve(c.function, c.library);
+        EXPECT_EQ(entry != nullptr, c.found);
         EXPECT_EQ(FunctionLoader::Exists(c.function, c.library), c.found);
+        // Registered once, the function is found (or not) the same way every
+        // time.
+        const FunctionLoader::Registration& registration = FunctionLoader::Register(c.function, c.library);
+        EXPECT_EQ(&FunctionLoader::Register(c.function, c.library), &registration) << "one registration per names";
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(FunctionLoader::Resolve(registration), entry);
         if (c.found) {
-            EXPECT_NE(FunctionLoader::Require(c.function, c.library), nullptr);
+            EXPECT_EQ(FunctionLoader::Require(c.function, c.library), entry);
+            EXPECT_EQ(FunctionLoader::Require(registration), entry);
             continue;
         }
-        try {
-            (void)FunctionLoader::Require(c.function, c.library);
-            ADD_FAILURE() << "no error";
-        } catch (const fw::FunctionNotFoundException& e) {
-            EXPECT_EQ(e.FunctionName(), c.function.ToUTF8());
-            EXPECT_EQ(e.LibraryName(), c.library.ToUTF8());
+        for (const bool registered : {false, true}) {
+            try {
+                (void)(registered ? FunctionLoader::Require(registration)
+                                  : FunctionLoader::Require(c.function, c.library));
+                ADD_FAILURE() << "no error";
+            } catch (const fw::FunctionNotFoundException& e) {
+                EXPECT_EQ(e.FunctionName(), c.function.ToUTF8());
+                EXPECT_EQ(e.LibraryName(), c.library.ToUTF8());
+            }
         }
     }
     // The entry point is the function itself.
@@ -77,6 +87,23 @@ TEST_F(FunctionLoaderTest, HiddenNamesAreNotFound) {
     EXPECT_NE(FunctionLoader::Resolve("CFEqual", kCarbon), nullptr);
 }
 
+TEST_F(FunctionLoaderTest, RegisteredFunctionIsMissingFromTheNextLookupAfterAHide) {
+    const FunctionLoader::Registration& hash = FunctionLoader::Register("CFHash", kCarbon);
+    void* const entry = FunctionLoader::Require(hash);
+    ASSERT_EQ(FunctionLoader::Require(hash), entry) << "resolved and kept";
+
+    FunctionLoader::Hide("CFHash");
+    EXPECT_EQ(FunctionLoader::Resolve(hash), nullptr);
+    EXPECT_THROW((void)FunctionLoader::Require(hash), fw::FunctionNotFoundException);
+    FunctionLoader::Hide("CFEqual");
+    EXPECT_EQ(FunctionLoader::Resolve(hash), nullptr);
+    FunctionLoader::Unhide("CFHash");
+    EXPECT_EQ(FunctionLoader::Resolve(hash), entry);
+    FunctionLoader::Hide("CFHash");
+    FunctionLoader::UnhideAll();
+    EXPECT_EQ(FunctionLoader::Resolve(hash), entry);
+}
+
 TEST_F(FunctionLoaderTest, TheExistenceQueryCanFailOnce) {
     FunctionLoader::FailNextExistsQuery("loader unavailable", 7);
     EXPECT_NE(FunctionLoader::Resolve("CFRetain", kCarbon), nullptr);  // lookups are not affected
@@ -95,10 +122,11 @@ TEST_F(FunctionLoaderTest, CountsEveryQuery) {
     (void)FunctionLoader::Resolve("CFRetain", kCF);
     (void)FunctionLoader::Resolve("CFNoSuchFunction", kCF);
     (void)FunctionLoader::Require("CFRetain", kCF);
+    (void)FunctionLoader::Require(FunctionLoader::Register("CFRetain", kCF));
     FunctionLoader::FailNextExistsQuery();
     EXPECT_THROW((void)FunctionLoader::Exists("CFRetain", kCF), fw::RuntimeException);
     (void)FunctionLoader::Exists("CFRetain", kCF);
-    EXPECT_EQ(FunctionLoader::ResolveCount(), 3);
+    EXPECT_EQ(FunctionLoader::ResolveCount(), 4);
     EXPECT_EQ(FunctionLoader::ExistsCount(), 2);
     FunctionLoader::ResetCounts();
     EXPECT_EQ(FunctionLoader::ResolveCount(), 0);

@@ -32,16 +32,14 @@ AllocatorKind kindOf(CFAllocatorRef allocator) noexcept {
     return a ? a->kind : AllocatorKind::System;
 }
 
-std::u16string describeAllocator(const tv::CFRuntimeBase* base) {
-    const auto* a = reinterpret_cast<const __CFAllocator*>(base);
-    return u"{name = " + tv::ascii16(a->name) + u"}";
-}
-
 }  // namespace
 
 namespace tv {
 
-const TypeClass kAllocatorClass = {"CFAllocator", nullptr, nullptr, nullptr, describeAllocator};
+std::u16string allocators::describe(const CFRuntimeBase* base) {
+    const auto* a = reinterpret_cast<const __CFAllocator*>(base);
+    return u"{name = " + ascii16(a->name) + u"}";
+}
 
 bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept {
     return kindOf(allocator) != AllocatorKind::Null;

@@ -30,12 +30,6 @@ TV_RECORD_STATIC_OBJECT(gCarbonBundle);
 
 __CFBundle* const kSystemBundles[] = {&gCoreFoundationBundle, &gCarbonBundle};
 
-std::u16string describeBundle(const tv::CFRuntimeBase* base) {
-    const auto* bundle = reinterpret_cast<const __CFBundle*>(base);
-    if (!bundle->identifier) return u"{main program}";
-    return u"{identifier = " + std::u16string(bundle->identifier->text) + u"}";
-}
-
 const __CFBundle* asBundle(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFBundle>(cf, tv::kBundleTypeID, function);
 }
@@ -55,7 +49,11 @@ void* lookUp(CFBundleRef bundle, CFStringRef name, tv::loader::Kind kind, const 
 
 namespace tv {
 
-const TypeClass kBundleClass = {"CFBundle", nullptr, nullptr, nullptr, describeBundle};
+std::u16string bundles::describe(const CFRuntimeBase* base) {
+    const auto* bundle = reinterpret_cast<const __CFBundle*>(base);
+    if (!bundle->identifier) return u"{main program}";
+    return u"{identifier = " + std::u16string(bundle->identifier->text) + u"}";
+}
 
 }  // namespace tv
 

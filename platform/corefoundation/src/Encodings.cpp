@@ -1,6 +1,8 @@
-// Text encodings. ASCII, ISO Latin-1 and the UTF-16 and UTF-32 families are
-// converted here directly; UTF-8 is validated by ICU; every other encoding
-// goes through an ICU converter.
+// Text encodings. ASCII, ISO Latin-1, UTF-8 and the UTF-16 and UTF-32
+// families are converted here directly, a whole buffer at a time (UTF-8 is
+// read by ICU's UTF-8 function, which also checks it); every other encoding
+// goes through an ICU converter, over the whole text when it converts and
+// fits.
 #include "Encodings.h"
 
 #include <CoreFoundation/CFStringEncodingExt.h>
@@ -8,9 +10,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -184,15 +189,6 @@ uint32_t readUnit(const uint8_t* p, size_t width, Order order) noexcept {
     return value;
 }
 
-void appendUnit(std::string& out, uint32_t value, size_t width, Order order) {
-    char bytes[4];
-    for (size_t i = 0; i < width; ++i) {
-        const size_t shift = 8 * (order == Order::Big ? width - 1 - i : i);
-        bytes[i] = static_cast<char>((value >> shift) & 0xff);
-    }
-    out.append(bytes, width);
-}
-
 // The byte order of unmarked UTF-16/UTF-32 bytes: from a byte-order mark
 // (which is then skipped), else big-endian for an external representation
 // and the host's otherwise.
@@ -209,23 +205,94 @@ Order detectOrder(const uint8_t*& bytes, size_t& size, size_t width, bool extern
     return external ? Order::Big : kHostOrder;
 }
 
-std::optional<std::u16string> decodeUTF16(const uint8_t* bytes, size_t size, Order order, bool external) {
-    if (order == Order::Host) order = detectOrder(bytes, size, 2, external);
-    if (size % 2 != 0) return std::nullopt;
-    std::u16string text(size / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(readUnit(bytes + 2 * i, 2, order));
-    // Well-formed only: every surrogate in a pair.
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+Text16 copyText(std::u16string_view text) {
+    Text16 out = makeText16(text.size());
+    std::copy(text.begin(), text.end(), out.units.get());
+    return out;
+}
+
+// Runs of text are checked a block of units at a time.
+constexpr size_t kBlock = 16;
+
+uint64_t load64(const char16_t* units) noexcept {
+    uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+}
+
+constexpr uint64_t kLanes = 0x0001000100010001ull;  // one in each 16-bit lane
+
+// Whether any of the kBlock units is at or above `bound`, a power of two.
+bool anyAtLeast(const char16_t* units, char16_t bound) noexcept {
+    const uint64_t all = load64(units) | load64(units + 4) | load64(units + 8) | load64(units + 12);
+    return (all & (kLanes * static_cast<uint16_t>(~(bound - 1)))) != 0;
+}
+
+// Whether any of the kBlock units is a surrogate (0xD800 to 0xDFFF).
+bool anySurrogate(const char16_t* units) noexcept {
+    uint64_t zeroLanes = 0;
+    for (size_t i = 0; i < kBlock; i += 4) {
+        // A lane is 0 where the unit is a surrogate.
+        const uint64_t v = (load64(units + i) & (kLanes * 0xF800)) ^ (kLanes * 0xD800);
+        zeroLanes |= (v - kLanes) & ~v & (kLanes * 0x8000);
+    }
+    return zeroLanes != 0;
+}
+
+// The index of the first unpaired surrogate, or the text's length.
+size_t firstUnpairedSurrogate(const char16_t* units, size_t length) noexcept {
+    size_t i = 0;
+    size_t unitByUnitUntil = 0;  // after a block with a surrogate
+    while (i < length) {
+        if (i >= unitByUnitUntil) {
+            if (i + kBlock <= length && !anySurrogate(units + i)) {
+                i += kBlock;
+                continue;
+            }
+            unitByUnitUntil = i + kBlock;
+        }
+        const char16_t unit = units[i];
+        if (!U16_IS_SURROGATE(unit)) {
             ++i;
-        } else if (U16_IS_SURROGATE(text[i])) {
-            return std::nullopt;
+        } else if (U16_IS_SURROGATE_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(units[i + 1])) {
+            i += 2;
+        } else {
+            return i;
         }
     }
+    return length;
+}
+
+std::optional<Text16> decodeASCII(const uint8_t* bytes, size_t size) {
+    uint8_t all = 0;
+    for (size_t i = 0; i < size; ++i) all |= bytes[i];
+    if (all & 0x80) return std::nullopt;
+    Text16 text = makeText16(size);
+    std::copy(bytes, bytes + size, text.units.get());
     return text;
 }
 
-std::optional<std::u16string> decodeUTF32(const uint8_t* bytes, size_t size, Order order, bool external) {
+std::optional<Text16> decodeLatin1(const uint8_t* bytes, size_t size) {
+    Text16 text = makeText16(size);
+    std::copy(bytes, bytes + size, text.units.get());
+    return text;
+}
+
+std::optional<Text16> decodeUTF16(const uint8_t* bytes, size_t size, Order order, bool external) {
+    if (order == Order::Host) order = detectOrder(bytes, size, 2, external);
+    if (size % 2 != 0) return std::nullopt;
+    Text16 text = makeText16(size / 2);
+    char16_t* units = text.units.get();
+    if (size > 0) std::memcpy(units, bytes, size);
+    if (order != kHostOrder) {
+        for (size_t i = 0; i < text.length; ++i) units[i] = static_cast<char16_t>((units[i] << 8) | (units[i] >> 8));
+    }
+    // Well-formed only: every surrogate in a pair.
+    if (firstUnpairedSurrogate(units, text.length) != text.length) return std::nullopt;
+    return text;
+}
+
+std::optional<Text16> decodeUTF32(const uint8_t* bytes, size_t size, Order order, bool external) {
     if (order == Order::Host) order = detectOrder(bytes, size, 4, external);
     if (size % 4 != 0) return std::nullopt;
     std::u16string text;
@@ -240,31 +307,33 @@ std::optional<std::u16string> decodeUTF32(const uint8_t* bytes, size_t size, Ord
             text.push_back(static_cast<char16_t>(U16_TRAIL(c)));
         }
     }
-    return text;
+    return copyText(text);
 }
 
-std::optional<std::u16string> decodeUTF8(const uint8_t* bytes, size_t size, bool external) {
+std::optional<Text16> decodeUTF8(const uint8_t* bytes, size_t size, bool external) {
     if (external && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         bytes += 3;
         size -= 3;
     }
-    if (size == 0) return std::u16string();
+    if (size == 0) return makeText16(0);
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-    const auto* src = reinterpret_cast<const char*>(bytes);
-    const auto length = static_cast<int32_t>(size);
+    // At most one UTF-16 unit per byte; storage much larger than the text
+    // needs is given back.
+    Text16 text = makeText16(size);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    u_strFromUTF8(nullptr, 0, &needed, src, length, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-    std::u16string text(static_cast<size_t>(needed), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(text.data(), needed, nullptr, src, length, &status);
+    int32_t written = 0;
+    u_strFromUTF8(text.units.get(), static_cast<int32_t>(size), &written, reinterpret_cast<const char*>(bytes),
+                  static_cast<int32_t>(size), &status);
     if (U_FAILURE(status)) return std::nullopt;
+    const auto length = static_cast<size_t>(written);
+    if (length < size - size / 4) return copyText(std::u16string_view(text.units.get(), length));
+    text.units[length] = u'\0';
+    text.length = length;
     return text;
 }
 
-std::optional<std::u16string> decodeWithConverter(const Encoding& e, const uint8_t* bytes, size_t size) {
-    if (size == 0) return std::u16string();
+std::optional<Text16> decodeWithConverter(const Encoding& e, const uint8_t* bytes, size_t size) {
+    if (size == 0) return makeText16(0);
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2)) return std::nullopt;
     Converter c = openConverter(e.converterName);
     if (!c) return std::nullopt;
@@ -273,11 +342,14 @@ std::optional<std::u16string> decodeWithConverter(const Encoding& e, const uint8
     UErrorCode status = U_ZERO_ERROR;
     const int32_t needed = ucnv_toUChars(c.get(), nullptr, 0, src, length, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-    std::u16string text(static_cast<size_t>(needed), u'\0');
+    Text16 text = makeText16(static_cast<size_t>(needed));
     status = U_ZERO_ERROR;
     ucnv_resetToUnicode(c.get());
-    ucnv_toUChars(c.get(), text.data(), needed, src, length, &status);
+    ucnv_toUChars(c.get(), text.units.get(), needed, src, length, &status);
     if (U_FAILURE(status)) return std::nullopt;
+    // Well-formed only, as from the Unicode encodings read here (UTF-7 can
+    // carry a surrogate without its other half).
+    if (firstUnpairedSurrogate(text.units.get(), text.length) != text.length) return std::nullopt;
     return text;
 }
 
@@ -297,41 +369,263 @@ CodePoint codePointAt(std::u16string_view text, size_t i) noexcept {
     return {unit, 1, static_cast<bool>(U16_IS_SURROGATE(unit))};
 }
 
-// Appends the bytes of one code point in an encoding converted here;
-// false when the encoding cannot represent it.
-bool encodeDirect(Family family, Order order, const CodePoint& cp, std::string& out) {
-    if (cp.unpaired) return false;
-    const auto c = static_cast<uint32_t>(cp.value);
-    switch (family) {
-        case Family::ASCII:
-            if (c > 0x7F) return false;
-            out.push_back(static_cast<char>(c));
-            return true;
-        case Family::Latin1:
-            if (c > 0xFF) return false;
-            out.push_back(static_cast<char>(c));
-            return true;
-        case Family::UTF8: {
-            char bytes[4];
-            int32_t length = 0;
-            UBool error = false;
-            U8_APPEND(reinterpret_cast<uint8_t*>(bytes), length, 4, static_cast<UChar32>(c), error);
-            if (error) return false;
-            out.append(bytes, static_cast<size_t>(length));
-            return true;
-        }
-        case Family::UTF16:
-            if (c <= 0xFFFF) {
-                appendUnit(out, c, 2, order);
-            } else {
-                appendUnit(out, U16_LEAD(c), 2, order);
-                appendUnit(out, U16_TRAIL(c), 2, order);
+// Where converted bytes go: a buffer of a given capacity, or nowhere when
+// only their number is wanted (then the capacity is the limit).
+class Sink {
+public:
+    Sink(uint8_t* out, size_t capacity) noexcept : out_(out), capacity_(capacity) {}
+
+    size_t used() const noexcept { return used_; }
+    size_t room() const noexcept { return capacity_ - used_; }
+    bool limited() const noexcept { return capacity_ != SIZE_MAX; }
+    bool fits(size_t count) const noexcept { return count <= room(); }
+    uint8_t* at() const noexcept { return out_ ? out_ + used_ : nullptr; }
+    void advance(size_t count) noexcept { used_ += count; }
+
+    // Appends one unit of `width` bytes; the caller checked that it fits.
+    void putUnit(uint32_t value, size_t width, Order order) noexcept {
+        if (out_) {
+            for (size_t i = 0; i < width; ++i) {
+                const size_t shift = 8 * (order == Order::Big ? width - 1 - i : i);
+                out_[used_ + i] = static_cast<uint8_t>((value >> shift) & 0xff);
             }
-            return true;
-        case Family::UTF32: appendUnit(out, c, 4, order); return true;
-        case Family::Converter: return false;
+        }
+        used_ += width;
     }
-    return false;
+
+    void putBytes(const char* bytes, size_t count) noexcept {
+        if (out_ && count > 0) std::memcpy(out_ + used_, bytes, count);
+        used_ += count;
+    }
+
+private:
+    uint8_t* out_;
+    size_t capacity_;
+    size_t used_ = 0;
+};
+
+// How far a conversion got.
+struct Progress {
+    size_t units = 0;  // of the text
+    size_t bytes = 0;  // written (or counted)
+    bool lossy = false;
+};
+
+// The loops below convert `text` into `out` (room for `room` bytes), or only
+// count when kWrite is false, and stop before the first code point that
+// cannot be converted without a loss byte or does not fit.
+
+// ASCII and ISO Latin-1: one byte per unit below `bound`.
+template <bool kWrite>
+Progress encodeNarrow(std::u16string_view text, char16_t bound, uint8_t lossByte, uint8_t* out, size_t room) {
+    const char16_t* units = text.data();
+    const size_t n = text.size();
+    Progress p;
+    size_t i = 0, o = 0;
+    size_t unitByUnitUntil = 0;  // after a block that does not convert whole
+    while (i < n) {
+        if (i >= unitByUnitUntil) {
+            if (i + kBlock <= n && kBlock <= room - o && !anyAtLeast(units + i, bound)) {
+                if constexpr (kWrite) {
+                    for (size_t j = 0; j < kBlock; ++j) out[o + j] = static_cast<uint8_t>(units[i + j]);
+                }
+                i += kBlock;
+                o += kBlock;
+                continue;
+            }
+            unitByUnitUntil = i + kBlock;
+        }
+        if (o == room) break;
+        const char16_t c = units[i];
+        if (c < bound) {
+            if constexpr (kWrite) out[o] = static_cast<uint8_t>(c);
+            ++o;
+            ++i;
+            continue;
+        }
+        // Not representable: the loss byte stands for the whole code point.
+        if (lossByte == 0) break;
+        if constexpr (kWrite) out[o] = lossByte;
+        ++o;
+        i += U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1]) ? 2 : 1;
+        p.lossy = true;
+    }
+    p.units = i;
+    p.bytes = o;
+    return p;
+}
+
+// kRoomChecked false: the caller made sure that the room holds the worst
+// case, three bytes per unit.
+template <bool kWrite, bool kRoomChecked>
+Progress encodeUTF8(std::u16string_view text, uint8_t lossByte, uint8_t* out, size_t room) {
+    const auto lacks = [&](size_t o, size_t count) { return kRoomChecked && room - o < count; };
+    const char16_t* units = text.data();
+    const size_t n = text.size();
+    Progress p;
+    size_t i = 0, o = 0;
+    size_t unitByUnitUntil = 0;  // after a block that is not all ASCII
+    while (i < n) {
+        if (i >= unitByUnitUntil) {
+            if (i + kBlock <= n && !lacks(o, kBlock) && !anyAtLeast(units + i, 0x80)) {
+                if constexpr (kWrite) {
+                    for (size_t j = 0; j < kBlock; ++j) out[o + j] = static_cast<uint8_t>(units[i + j]);
+                }
+                i += kBlock;
+                o += kBlock;
+                continue;
+            }
+            unitByUnitUntil = i + kBlock;
+        }
+        const uint32_t c = units[i];
+        if (c < 0x80) {
+            if (lacks(o, 1)) break;
+            if constexpr (kWrite) out[o] = static_cast<uint8_t>(c);
+            ++o;
+            ++i;
+        } else if (c < 0x800) {
+            if (lacks(o, 2)) break;
+            if constexpr (kWrite) {
+                out[o] = static_cast<uint8_t>(0xC0 | (c >> 6));
+                out[o + 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            }
+            o += 2;
+            ++i;
+        } else if (!U16_IS_SURROGATE(c)) {
+            if (lacks(o, 3)) break;
+            if constexpr (kWrite) {
+                out[o] = static_cast<uint8_t>(0xE0 | (c >> 12));
+                out[o + 1] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+                out[o + 2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            }
+            o += 3;
+            ++i;
+        } else if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) {
+            if (lacks(o, 4)) break;
+            if constexpr (kWrite) {
+                const auto cp = static_cast<uint32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
+                out[o] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+                out[o + 1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+                out[o + 2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+                out[o + 3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+            }
+            o += 4;
+            i += 2;
+        } else {
+            // An unpaired surrogate.
+            if (lossByte == 0 || lacks(o, 1)) break;
+            if constexpr (kWrite) out[o] = lossByte;
+            ++o;
+            ++i;
+            p.lossy = true;
+        }
+    }
+    p.units = i;
+    p.bytes = o;
+    return p;
+}
+
+// Puts a unit at byte `at` of `out`.
+template <bool kWrite>
+void putUnit16(uint8_t* out, size_t at, char16_t unit, bool swap) noexcept {
+    if constexpr (kWrite) {
+        if (swap) unit = static_cast<char16_t>((unit << 8) | (unit >> 8));
+        std::memcpy(out + at, &unit, 2);
+    }
+}
+
+template <bool kWrite>
+Progress encodeUTF16(std::u16string_view text, Order order, uint8_t lossByte, uint8_t* out, size_t room) {
+    const char16_t* units = text.data();
+    const size_t n = text.size();
+    const bool swap = order != kHostOrder;
+    Progress p;
+    size_t i = 0, o = 0;
+    while (i < n) {
+        // A run without surrogates, as far as there is room.
+        const size_t start = i;
+        const size_t limit = std::min(n, i + (room - o) / 2);
+        while (i + kBlock <= limit && !anySurrogate(units + i)) i += kBlock;
+        while (i < limit && !U16_IS_SURROGATE(units[i])) ++i;
+        if constexpr (kWrite) {
+            if (!swap) {
+                std::memcpy(out + o, units + start, 2 * (i - start));
+            } else {
+                for (size_t j = start; j < i; ++j) putUnit16<true>(out, o + 2 * (j - start), units[j], true);
+            }
+        }
+        o += 2 * (i - start);
+        if (i == n) break;
+        const char16_t c = units[i];
+        if (!U16_IS_SURROGATE(c)) break;  // no room left
+        if (U16_IS_SURROGATE_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) {
+            if (room - o < 4) break;
+            putUnit16<kWrite>(out, o, c, swap);
+            putUnit16<kWrite>(out, o + 2, units[i + 1], swap);
+            o += 4;
+            i += 2;
+        } else {
+            if (lossByte == 0 || room - o < 2) break;
+            putUnit16<kWrite>(out, o, lossByte, swap);
+            o += 2;
+            ++i;
+            p.lossy = true;
+        }
+    }
+    p.units = i;
+    p.bytes = o;
+    return p;
+}
+
+template <bool kWrite>
+Progress encodeUTF32(std::u16string_view text, Order order, uint8_t lossByte, uint8_t* out, size_t room) {
+    Progress p;
+    size_t i = 0, o = 0;
+    while (i < text.size()) {
+        const CodePoint cp = codePointAt(text, i);
+        if (cp.unpaired && lossByte == 0) break;
+        if (room - o < 4) break;
+        const auto value = static_cast<uint32_t>(cp.unpaired ? lossByte : cp.value);
+        if constexpr (kWrite) {
+            for (size_t b = 0; b < 4; ++b) {
+                const size_t shift = 8 * (order == Order::Big ? 3 - b : b);
+                out[o + b] = static_cast<uint8_t>((value >> shift) & 0xff);
+            }
+        }
+        o += 4;
+        i += cp.units;
+        p.lossy = p.lossy || cp.unpaired;
+    }
+    p.units = i;
+    p.bytes = o;
+    return p;
+}
+
+template <bool kWrite>
+Progress encodeFamily(Family family, Order order, std::u16string_view text, uint8_t lossByte, uint8_t* out,
+                      size_t room) {
+    switch (family) {
+        case Family::ASCII: return encodeNarrow<kWrite>(text, 0x80, lossByte, out, room);
+        case Family::Latin1: return encodeNarrow<kWrite>(text, 0x100, lossByte, out, room);
+        case Family::UTF8:
+            if (room / 3 >= text.size()) return encodeUTF8<kWrite, false>(text, lossByte, out, room);
+            return encodeUTF8<kWrite, true>(text, lossByte, out, room);
+        case Family::UTF16: return encodeUTF16<kWrite>(text, order, lossByte, out, room);
+        case Family::UTF32: return encodeUTF32<kWrite>(text, order, lossByte, out, room);
+        case Family::Converter: break;
+    }
+    return {};
+}
+
+// Converts the text in an encoding converted here.
+EncodeResult encodeDirect(Family family, Order order, std::u16string_view text, uint8_t lossByte, Sink& sink) {
+    const Progress p = sink.at() ? encodeFamily<true>(family, order, text, lossByte, sink.at(), sink.room())
+                                 : encodeFamily<false>(family, order, text, lossByte, nullptr, sink.room());
+    sink.advance(p.bytes);
+    EncodeResult r;
+    r.unitsConverted = p.units;
+    r.complete = !p.lossy && p.units == text.size();
+    return r;
 }
 
 // Feeds UTF-16 units to a converter; false when one cannot be converted.
@@ -355,30 +649,15 @@ Converter cloneConverter(UConverter* c) noexcept {
     return U_SUCCESS(status) ? std::move(copy) : nullptr;
 }
 
-std::optional<EncodeResult> encodeWithConverter(const Encoding& e, std::u16string_view text, uint8_t lossByte,
-                                                CFIndex limit) {
-    // Whole text at once, when it converts and fits.
-    {
-        Converter c = openConverter(e.converterName);
-        if (!c) return std::nullopt;
-        bool pairsOnly = true;
-        for (size_t i = 0; i < text.size() && pairsOnly; i += codePointAt(text, i).units) {
-            pairsOnly = !codePointAt(text, i).unpaired;
-        }
-        EncodeResult r;
-        if (pairsOnly && feed(c.get(), text.data(), text.size(), true, r.bytes) &&
-            (limit < 0 || r.bytes.size() <= static_cast<size_t>(limit))) {
-            r.unitsConverted = text.size();
-            r.complete = true;
-            return r;
-        }
-    }
-    // Code point by code point: each goes to a copy of the converter first,
-    // so a character that cannot be converted or does not fit (with the bytes
-    // that end a stateful encoding) leaves the state as it was.
+// Converts code point by code point: each goes to a copy of the converter
+// first, so a character that cannot be converted or does not fit (with the
+// bytes that end a stateful encoding) leaves the state as it was.
+std::optional<EncodeResult> encodeStepwise(const Encoding& e, std::u16string_view text, uint8_t lossByte,
+                                           Sink& sink) {
     Converter c = openConverter(e.converterName);
     if (!c) return std::nullopt;
     EncodeResult r;
+    std::string bytes;
     bool lossy = false;
     for (size_t i = 0; i < text.size();) {
         const CodePoint cp = codePointAt(text, i);
@@ -399,22 +678,64 @@ std::optional<EncodeResult> encodeWithConverter(const Encoding& e, std::u16strin
             }
             lossy = true;
         }
-        if (limit >= 0) {
+        if (sink.limited()) {
             std::string ending;
             if (Converter end = cloneConverter(next.get())) feed(end.get(), nullptr, 0, true, ending);
-            if (r.bytes.size() + chunk.size() + ending.size() > static_cast<size_t>(limit)) break;
+            if (!sink.fits(bytes.size() + chunk.size() + ending.size())) break;
         }
-        r.bytes += chunk;
+        bytes += chunk;
         c = std::move(next);
         i += cp.units;
         r.unitsConverted = i;
     }
-    feed(c.get(), nullptr, 0, true, r.bytes);
+    feed(c.get(), nullptr, 0, true, bytes);
+    sink.putBytes(bytes.data(), bytes.size());
     r.complete = !lossy && r.unitsConverted == text.size();
     return r;
 }
 
+std::optional<EncodeResult> encodeWithConverter(const Encoding& e, std::u16string_view text, uint8_t lossByte,
+                                                Sink& sink) {
+    // The whole text at once, when it converts and fits.
+    if (firstUnpairedSurrogate(text.data(), text.size()) == text.size()) {
+        Converter c = openConverter(e.converterName);
+        if (!c) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        size_t length = 0;
+        if (uint8_t* out = sink.at()) {
+            // Writes nothing after the converted bytes (no terminator).
+            auto* target = reinterpret_cast<char*>(out);
+            const UChar* source = text.data();
+            ucnv_fromUnicode(c.get(), &target, target + sink.room(), &source, text.data() + text.size(), nullptr,
+                             true, &status);
+            length = static_cast<size_t>(target - reinterpret_cast<char*>(out));
+        } else if (text.size() <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            length = static_cast<size_t>(
+                ucnv_fromUChars(c.get(), nullptr, 0, text.data(), static_cast<int32_t>(text.size()), &status));
+            if (status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING) status = U_ZERO_ERROR;
+        } else {
+            status = U_BUFFER_OVERFLOW_ERROR;
+        }
+        if (U_SUCCESS(status) && sink.fits(length)) {
+            sink.advance(length);
+            EncodeResult r;
+            r.unitsConverted = text.size();
+            r.complete = true;
+            return r;
+        }
+    }
+    return encodeStepwise(e, text, lossByte, sink);
+}
+
 }  // namespace
+
+Text16 makeText16(size_t length) {
+    Text16 text;
+    text.units = std::make_unique_for_overwrite<char16_t[]>(length + 1);
+    text.units[length] = u'\0';
+    text.length = length;
+    return text;
+}
 
 const Encoding* find(CFStringEncoding encoding) noexcept {
     for (const Encoding& e : kEncodings) {
@@ -450,19 +771,12 @@ CFStringEncoding fromIANAName(std::string_view name) noexcept {
     return kCFStringEncodingInvalidId;
 }
 
-std::optional<std::u16string> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
-                                     bool externalRepresentation) {
+std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
+                             bool externalRepresentation) {
     if (!available(encoding)) return std::nullopt;
     switch (familyOf(encoding)) {
-        case Family::ASCII: {
-            std::u16string text(size, u'\0');
-            for (size_t i = 0; i < size; ++i) {
-                if (bytes[i] > 0x7F) return std::nullopt;
-                text[i] = bytes[i];
-            }
-            return text;
-        }
-        case Family::Latin1: return std::u16string(bytes, bytes + size);
+        case Family::ASCII: return decodeASCII(bytes, size);
+        case Family::Latin1: return decodeLatin1(bytes, size);
         case Family::UTF8: return decodeUTF8(bytes, size, externalRepresentation);
         case Family::UTF16: return decodeUTF16(bytes, size, orderOf(encoding), externalRepresentation);
         case Family::UTF32: return decodeUTF32(bytes, size, orderOf(encoding), externalRepresentation);
@@ -497,49 +811,50 @@ size_t unitWidth(CFStringEncoding encoding) noexcept {
     }
 }
 
-std::optional<EncodeResult> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
-                                   bool externalRepresentation, CFIndex limit) {
+std::optional<EncodeResult> encodeInto(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
+                                       bool externalRepresentation, uint8_t* out, size_t capacity) {
     if (!available(encoding)) return std::nullopt;
+    Sink sink(out, capacity);
     const Family family = familyOf(encoding);
-    if (family == Family::Converter) return encodeWithConverter(*find(encoding), text, lossByte, limit);
-
-    EncodeResult r;
-    Order order = orderOf(encoding);
-    if (order == Order::Host) order = kHostOrder;
-    const size_t width = unitWidth(encoding);
-    // Unmarked UTF-16/UTF-32 starts with a byte-order mark when external, and
-    // also when the text itself begins with U+FEFF or U+FFFE, which would
-    // otherwise be read back as a mark.
-    const bool textStartsWithMark = !text.empty() && text.front() == 0xFEFF;
-    const bool looksLikeMark = textStartsWithMark || (!text.empty() && text.front() == 0xFFFE);
-    if ((externalRepresentation || looksLikeMark) && width > 1 && orderOf(encoding) == Order::Host) {
-        if (limit >= 0 && static_cast<size_t>(limit) < width) return r;
-        appendUnit(r.bytes, 0xFEFF, width, order);
-    }
-    // An external UTF-8 representation is read with a leading mark dropped,
-    // so a text that begins with U+FEFF gets a mark in front.
-    if (family == Family::UTF8 && externalRepresentation && textStartsWithMark) {
-        if (limit >= 0 && limit < 3) return r;
-        r.bytes = "\xEF\xBB\xBF";
-    }
-    bool lossy = false;
-    std::string chunk;
-    for (size_t i = 0; i < text.size();) {
-        const CodePoint cp = codePointAt(text, i);
-        chunk.clear();
-        if (!encodeDirect(family, order, cp, chunk)) {
-            if (lossByte == 0) break;
-            chunk.clear();
-            appendUnit(chunk, lossByte, width, order);
-            lossy = true;
+    std::optional<EncodeResult> r;
+    if (family == Family::Converter) {
+        r = encodeWithConverter(*find(encoding), text, lossByte, sink);
+    } else {
+        Order order = orderOf(encoding);
+        if (order == Order::Host) order = kHostOrder;
+        const size_t width = unitWidth(encoding);
+        // Unmarked UTF-16/UTF-32 starts with a byte-order mark when external,
+        // and also when the text itself begins with U+FEFF or U+FFFE, which
+        // would otherwise be read back as a mark.
+        const bool textStartsWithMark = !text.empty() && text.front() == 0xFEFF;
+        const bool looksLikeMark = textStartsWithMark || (!text.empty() && text.front() == 0xFFFE);
+        bool markFits = true;
+        if ((externalRepresentation || looksLikeMark) && width > 1 && orderOf(encoding) == Order::Host) {
+            markFits = sink.fits(width);
+            if (markFits) sink.putUnit(0xFEFF, width, order);
         }
-        if (limit >= 0 && r.bytes.size() + chunk.size() > static_cast<size_t>(limit)) break;
-        r.bytes += chunk;
-        i += cp.units;
-        r.unitsConverted = i;
+        // An external UTF-8 representation is read with a leading mark
+        // dropped, so a text that begins with U+FEFF gets a mark in front.
+        if (family == Family::UTF8 && externalRepresentation && textStartsWithMark) {
+            markFits = sink.fits(3);
+            if (markFits) sink.putBytes("\xEF\xBB\xBF", 3);
+        }
+        r = markFits ? encodeDirect(family, order, text, lossByte, sink) : EncodeResult{};
     }
-    r.complete = !lossy && r.unitsConverted == text.size();
+    if (r) r->byteCount = sink.used();
     return r;
+}
+
+std::optional<std::string> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
+                                  bool externalRepresentation) {
+    auto counted = encodeInto(encoding, text, lossByte, externalRepresentation, nullptr, SIZE_MAX);
+    if (!counted || counted->unitsConverted != text.size()) return std::nullopt;
+    std::string bytes(counted->byteCount, '\0');
+    auto written = encodeInto(encoding, text, lossByte, externalRepresentation,
+                              reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    if (!written || written->unitsConverted != text.size()) return std::nullopt;
+    bytes.resize(written->byteCount);
+    return bytes;
 }
 
 }  // namespace tv::encodings

@@ -5,6 +5,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,34 +31,55 @@ const CFStringEncoding* availableList() noexcept;
 // kCFStringEncodingInvalidId.
 CFStringEncoding fromIANAName(std::string_view name) noexcept;
 
+// UTF-16 code units in storage of their own (with a zero unit after them).
+struct Text16 {
+    std::unique_ptr<char16_t[]> units;
+    size_t length = 0;
+    std::u16string_view view() const noexcept { return {units.get(), length}; }
+};
+
+// Storage for `length` units, not yet set. Throws std::bad_alloc.
+Text16 makeText16(size_t length);
+
 // Bytes in the encoding to UTF-16; nullopt when the bytes are not valid in
 // it or the encoding is not available. For UTF-16 and UTF-32 without a byte
 // order, a leading byte-order mark sets the order and is dropped; without
 // one the order is big-endian for an external representation and the host's
 // otherwise. For UTF-8, an external representation drops a leading mark.
-std::optional<std::u16string> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
-                                     bool externalRepresentation);
+// Throws std::bad_alloc.
+std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
+                             bool externalRepresentation);
 
 // An upper bound of the bytes `length` UTF-16 code units need in the
 // encoding (byte-order mark included), or kCFNotFound when unknown or too
 // large.
 CFIndex maximumSize(CFIndex length, CFStringEncoding encoding) noexcept;
 
-// Converts text code point by code point. A code point that the encoding
-// cannot represent (or an unpaired surrogate) is replaced
-// by `lossByte`, or ends the conversion when lossByte is 0. With a `limit`
-// (>= 0), stops before the first code point whose bytes would not fit.
-// Unmarked UTF-16 or UTF-32 starts with a byte-order mark in an external
-// representation and whenever the text begins with U+FEFF or U+FFFE; an
-// external UTF-8 representation of a text that begins with U+FEFF starts
-// with a mark too. Either way, reading the bytes back gives the same text.
+// Converts text into `out`, which has room for `capacity` bytes; with no
+// `out`, only counts the bytes (up to `capacity`; SIZE_MAX for no limit).
+// A code point that the encoding cannot represent (or an unpaired
+// surrogate) is replaced by `lossByte`, or ends the conversion when
+// lossByte is 0. Stops before the first code point whose bytes would not
+// fit (for a stateful encoding, with the bytes that return it to its
+// initial state). Unmarked UTF-16 or UTF-32 starts with a byte-order mark in
+// an external representation and whenever the text begins with U+FEFF or
+// U+FFFE; an external UTF-8 representation of a text that begins with
+// U+FEFF starts with a mark too. Either way, reading the bytes back gives
+// the same text. nullopt when the encoding is not available. Throws
+// std::bad_alloc.
 struct EncodeResult {
-    std::string bytes;
+    size_t byteCount = 0;       // bytes written (or counted)
     size_t unitsConverted = 0;  // UTF-16 code units of the text consumed
     bool complete = false;      // every unit converted without loss
 };
-std::optional<EncodeResult> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
-                                   bool externalRepresentation, CFIndex limit);
+std::optional<EncodeResult> encodeInto(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
+                                       bool externalRepresentation, uint8_t* out, size_t capacity);
+
+// The whole text in the encoding, as encodeInto converts it; nullopt when a
+// code point cannot be converted (with lossByte 0) or the encoding is not
+// available. Throws std::bad_alloc.
+std::optional<std::string> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
+                                  bool externalRepresentation);
 
 // The width of one code unit of the encoding in bytes: 2 for UTF-16, 4 for
 // UTF-32, 1 otherwise.

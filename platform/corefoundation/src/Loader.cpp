@@ -3,6 +3,12 @@
 // library lets dlsym reach our symbols through it as well. A symbol that
 // dlsym finds in some other library the two depend on (the C library, ICU)
 // is not theirs and is not handed out.
+//
+// Names registered for repeated lookups get a key and a slot that keeps the
+// last resolution together with the generation it was made in. Hiding or
+// showing a name starts a new generation, so a kept resolution is used only
+// while no name has been hidden or shown since: the hot path is two atomic
+// loads, without dlsym, dladdr or a lock.
 #include "Loader.h"
 
 #include "Runtime.h"
@@ -14,6 +20,8 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -103,10 +111,23 @@ HiddenNames& hiddenNames() {
     return *hidden;
 }
 
+// The generation of the hidden names: advanced, under the hidden names'
+// mutex, each time a name is hidden or shown again. Starts at 1, so that a
+// slot's 0 means "never resolved".
+constinit std::atomic<std::uint64_t> gGeneration{1};
+
+void nextGeneration() noexcept {
+    gGeneration.fetch_add(1, std::memory_order_release);
+}
+
+bool isHiddenLocked(const HiddenNames& hidden, const char* name) {
+    return hidden.names.find(std::string_view(name)) != hidden.names.end();
+}
+
 bool isHidden(const char* name) {
     HiddenNames& hidden = hiddenNames();
     std::lock_guard lock(hidden.mutex);
-    return hidden.names.find(std::string_view(name)) != hidden.names.end();
+    return isHiddenLocked(hidden, name);
 }
 
 bool kindMatches(const void* address, Kind kind) noexcept {
@@ -128,17 +149,84 @@ std::optional<Library> libraryNamed(const char* name) noexcept {
     return std::nullopt;
 }
 
+namespace {
+
+// The symbol of the library itself, hidden or not.
+void* lookUp(const LoadedLibrary& lib, const char* name, Kind kind) noexcept {
+    if (!lib.handle) return nullptr;
+    void* address = dlsym(lib.handle, name);
+    if (!address) return nullptr;
+    const link_map* image = imageOf(address);
+    if (std::find(lib.images.begin(), lib.images.end(), image) == lib.images.end()) return nullptr;
+    return kindMatches(address, kind) ? address : nullptr;
+}
+
+// A name registered for repeated lookups. `library`, `libraryName` and `name`
+// are set before the slot is published and never change; `address` holds the
+// resolution made in `generation` (0: none yet).
+struct Registered {
+    std::optional<Library> library;
+    std::string libraryName;
+    std::string name;
+    std::atomic<std::uint64_t> generation{0};
+    std::atomic<void*> address{nullptr};
+};
+
+constexpr CFIndex kMaxRegistered = 1024;
+
+// Constant-initialised: usable from any other library's start-up code.
+constinit Registered gRegistered[kMaxRegistered];
+constinit std::atomic<CFIndex> gRegisteredCount{0};
+constinit std::mutex gRegistrationMutex;
+
+}  // namespace
+
 void* resolve(Library library, const char* name, Kind kind) noexcept {
     if (!name || !*name) return nullptr;
     return guarded<void*>(nullptr, [&]() -> void* {
         if (isHidden(name)) return nullptr;
-        const LoadedLibrary& lib = loaded(library);
-        if (!lib.handle) return nullptr;
-        void* address = dlsym(lib.handle, name);
-        if (!address) return nullptr;
-        const link_map* image = imageOf(address);
-        if (std::find(lib.images.begin(), lib.images.end(), image) == lib.images.end()) return nullptr;
-        return kindMatches(address, kind) ? address : nullptr;
+        return lookUp(loaded(library), name, kind);
+    });
+}
+
+CFIndex registerName(const char* libraryName, const char* name) noexcept {
+    if (!libraryName || !name || !*name) return -1;
+    return guarded<CFIndex>(-1, [&]() -> CFIndex {
+        std::lock_guard lock(gRegistrationMutex);
+        const CFIndex count = gRegisteredCount.load(std::memory_order_relaxed);
+        for (CFIndex key = 0; key < count; ++key) {
+            const Registered& entry = gRegistered[key];
+            if (entry.libraryName == libraryName && entry.name == name) return key;
+        }
+        if (count == kMaxRegistered) return -1;
+        Registered& entry = gRegistered[count];
+        entry.library = libraryNamed(libraryName);
+        entry.libraryName = libraryName;
+        entry.name = name;
+        gRegisteredCount.store(count + 1, std::memory_order_release);
+        return count;
+    });
+}
+
+void* resolveRegistered(CFIndex key) noexcept {
+    if (key < 0 || key >= gRegisteredCount.load(std::memory_order_acquire)) return nullptr;
+    Registered& entry = gRegistered[key];
+    if (entry.generation.load(std::memory_order_acquire) == gGeneration.load(std::memory_order_acquire)) {
+        return entry.address.load(std::memory_order_relaxed);
+    }
+    if (!entry.library) return nullptr;
+    return guarded<void*>(nullptr, [&]() -> void* {
+        const LoadedLibrary& lib = loaded(*entry.library);
+        // Under the hidden names' mutex the generation cannot advance: the
+        // resolution and the generation it is kept for agree.
+        HiddenNames& hidden = hiddenNames();
+        std::lock_guard lock(hidden.mutex);
+        const std::uint64_t generation = gGeneration.load(std::memory_order_relaxed);
+        void* address = isHiddenLocked(hidden, entry.name.c_str()) ? nullptr
+                                                                     : lookUp(lib, entry.name.c_str(), Kind::Any);
+        entry.address.store(address, std::memory_order_relaxed);
+        entry.generation.store(generation, std::memory_order_release);
+        return address;
     });
 }
 
@@ -153,6 +241,17 @@ void* TVFunctionLoaderResolve(const char* libraryName, const char* functionName)
     return tv::loader::resolve(*library, functionName, tv::loader::Kind::Any);
 }
 
+CFIndex TVFunctionLoaderRegister(const char* libraryName, const char* functionName) {
+    TV_COUNT_CALL();
+    return tv::loader::registerName(libraryName, functionName);
+}
+
+// Not counted: it runs before every call by name and must stay a couple of
+// loads; the call it leads to is counted.
+void* TVFunctionLoaderResolveRegistered(CFIndex key) {
+    return tv::loader::resolveRegistered(key);
+}
+
 void TVFunctionLoaderHide(const char* functionName) {
     TV_COUNT_CALL();
     if (!functionName) return;
@@ -160,6 +259,7 @@ void TVFunctionLoaderHide(const char* functionName) {
         auto& hidden = tv::loader::hiddenNames();
         std::lock_guard lock(hidden.mutex);
         hidden.names.emplace(functionName);
+        tv::loader::nextGeneration();
         return 0;
     });
 }
@@ -172,6 +272,7 @@ void TVFunctionLoaderUnhide(const char* functionName) {
         std::lock_guard lock(hidden.mutex);
         if (auto it = hidden.names.find(std::string_view(functionName)); it != hidden.names.end()) {
             hidden.names.erase(it);
+            tv::loader::nextGeneration();
         }
         return 0;
     });
@@ -182,6 +283,7 @@ void TVFunctionLoaderUnhideAll(void) {
     auto& hidden = tv::loader::hiddenNames();
     std::lock_guard lock(hidden.mutex);
     hidden.names.clear();
+    tv::loader::nextGeneration();
 }
 
 }  // extern "C"

@@ -90,41 +90,6 @@ int compareNumbers(const __CFNumber* a, const __CFNumber* b) noexcept {
     return -compareIntegerReal(b->integer, a->real);
 }
 
-bool equalNumbers(const tv::CFRuntimeBase* a, const tv::CFRuntimeBase* b) {
-    return compareNumbers(reinterpret_cast<const __CFNumber*>(a), reinterpret_cast<const __CFNumber*>(b)) == 0;
-}
-
-CFHashCode hashNumber(const tv::CFRuntimeBase* base) {
-    const auto* n = reinterpret_cast<const __CFNumber*>(base);
-    int64_t integer = n->integer;
-    if (isFloatType(n->type)) {
-        const double d = n->real;
-        if (std::isnan(d)) return 0x7ff8;
-        if (!(d == std::floor(d) && d >= -kTwo63 && d < kTwo63)) return tv::hashBytes(&d, sizeof d);
-        integer = static_cast<int64_t>(d);  // equal to an integer: hash as that integer
-    }
-    return tv::hashBytes(&integer, sizeof integer);
-}
-
-std::u16string describeNumber(const tv::CFRuntimeBase* base) {
-    const auto* n = reinterpret_cast<const __CFNumber*>(base);
-    char text[96];
-    if (isFloatType(n->type)) {
-        std::snprintf(text, sizeof text, "{value = %+.17g, type = %s}", n->real,
-                      n->type == kCFNumberFloat32Type ? "kCFNumberFloat32Type" : "kCFNumberFloat64Type");
-    } else {
-        static const char* const kNames[] = {"", "kCFNumberSInt8Type", "kCFNumberSInt16Type", "kCFNumberSInt32Type",
-                                             "kCFNumberSInt64Type"};
-        std::snprintf(text, sizeof text, "{value = %+lld, type = %s}", static_cast<long long>(n->integer),
-                      kNames[n->type]);
-    }
-    return tv::ascii16(text);
-}
-
-std::u16string describeBoolean(const tv::CFRuntimeBase* base) {
-    return reinterpret_cast<const __CFBoolean*>(base)->value ? u"{value = true}" : u"{value = false}";
-}
-
 const __CFNumber* asNumber(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFNumber>(cf, tv::kNumberTypeID, function);
 }
@@ -200,9 +165,44 @@ TV_RECORD_STATIC_OBJECT(gNaN);
 
 namespace tv {
 
-const TypeClass kBooleanClass = {"CFBoolean", nullptr, nullptr, nullptr, describeBoolean};
-const TypeClass kNullClass = {"CFNull", nullptr, nullptr, nullptr, nullptr};
-const TypeClass kNumberClass = {"CFNumber", deleteObject<__CFNumber>, equalNumbers, hashNumber, describeNumber};
+bool numbers::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
+    return compareNumbers(reinterpret_cast<const __CFNumber*>(a), reinterpret_cast<const __CFNumber*>(b)) == 0;
+}
+
+CFHashCode numbers::hash(const CFRuntimeBase* base) {
+    const auto* n = reinterpret_cast<const __CFNumber*>(base);
+    int64_t integer = n->integer;
+    if (isFloatType(n->type)) {
+        const double d = n->real;
+        if (std::isnan(d)) return 0x7ff8;
+        if (!(d == std::floor(d) && d >= -kTwo63 && d < kTwo63)) return hashBytes(&d, sizeof d);
+        integer = static_cast<int64_t>(d);  // equal to an integer: hash as that integer
+    }
+    return hashBytes(&integer, sizeof integer);
+}
+
+std::u16string numbers::describe(const CFRuntimeBase* base) {
+    const auto* n = reinterpret_cast<const __CFNumber*>(base);
+    char text[96];
+    if (isFloatType(n->type)) {
+        std::snprintf(text, sizeof text, "{value = %+.17g, type = %s}", n->real,
+                      n->type == kCFNumberFloat32Type ? "kCFNumberFloat32Type" : "kCFNumberFloat64Type");
+    } else {
+        static const char* const kNames[] = {"", "kCFNumberSInt8Type", "kCFNumberSInt16Type", "kCFNumberSInt32Type",
+                                             "kCFNumberSInt64Type"};
+        std::snprintf(text, sizeof text, "{value = %+lld, type = %s}", static_cast<long long>(n->integer),
+                      kNames[n->type]);
+    }
+    return ascii16(text);
+}
+
+std::u16string booleans::describe(const CFRuntimeBase* base) {
+    return reinterpret_cast<const __CFBoolean*>(base)->value ? u"{value = true}" : u"{value = false}";
+}
+
+void numbers::finalize(CFRuntimeBase* base) {
+    deleteObject<__CFNumber>(base);
+}
 
 }  // namespace tv
 

@@ -19,101 +19,146 @@ namespace tv {
 
 namespace {
 
-const TypeClass kNotATypeClass = {"Not A Type", nullptr, nullptr, nullptr, nullptr};
-const TypeClass kCFTypeClass = {"CFType", nullptr, nullptr, nullptr, nullptr};
-
-const TypeClass* const kTypeClasses[kTypeIDCount] = {
-    &kNotATypeClass,   // kNotATypeID
-    &kCFTypeClass,     // kCFTypeTypeID
-    &kAllocatorClass,  // kAllocatorTypeID
-    &kStringClass,     // kStringTypeID
-    &kBooleanClass,    // kBooleanTypeID
-    &kNullClass,       // kNullTypeID
-    &kNumberClass,     // kNumberTypeID
-    &kBundleClass,     // kBundleTypeID
-};
-
-// Live objects per type (index 0: all types together).
-std::atomic<CFIndex> gLiveObjects[kMaxTypeIDs];
-
-void noteObjectFreed(CFTypeID typeID) noexcept {
-    gLiveObjects[0].fetch_sub(1, std::memory_order_relaxed);
-    if (typeID < kMaxTypeIDs) gLiveObjects[typeID].fetch_sub(1, std::memory_order_relaxed);
-}
-
-// A set of addresses: open addressing with linear probing, where a removal
-// moves the later entries of its run back, so that recording an object
-// allocates nothing except when the table grows. 0 marks a free slot.
+// A set of addresses that many threads may ask about while one thread at a
+// time changes it (under the owner's lock). Open addressing with linear
+// probing, where a removal moves the later entries of its run back, so that
+// recording an object allocates nothing except when the table grows; 0 marks
+// a free slot.
+//
+// Readers take no lock and write nothing shared: a writer makes the version
+// odd while it changes the table, and a reader that saw the version change
+// (or odd) asks again. A table replaced by a larger one is kept, since a
+// reader may still be going through it.
 class AddressSet {
 public:
-    // Throws std::bad_alloc (leaving the set as it was).
+    // Throws std::bad_alloc (leaving the set as it was). The caller holds the
+    // owner's lock.
     void insert(uintptr_t address) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        size_t i = home(address);
-        for (; slots_[i] != 0; i = next(i)) {
-            if (slots_[i] == address) return;
+        if ((count_ + 1) * 2 > capacity()) grow();
+        Table* table = table_.load(std::memory_order_relaxed);
+        size_t i = table->home(address);
+        for (; slot(table, i) != 0; i = table->next(i)) {
+            if (slot(table, i) == address) return;
         }
-        slots_[i] = address;
+        beginWrite();
+        table->slots[i].store(address, std::memory_order_relaxed);
+        endWrite();
         ++count_;
     }
 
-    bool contains(uintptr_t address) const noexcept {
-        if (slots_.empty()) return false;
-        for (size_t i = home(address); slots_[i] != 0; i = next(i)) {
-            if (slots_[i] == address) return true;
-        }
-        return false;
-    }
-
+    // The caller holds the owner's lock.
     void erase(uintptr_t address) noexcept {
-        if (slots_.empty()) return;
-        size_t hole = home(address);
-        for (; slots_[hole] != address; hole = next(hole)) {
-            if (slots_[hole] == 0) return;
+        Table* table = table_.load(std::memory_order_relaxed);
+        if (!table) return;
+        size_t hole = table->home(address);
+        for (; slot(table, hole) != address; hole = table->next(hole)) {
+            if (slot(table, hole) == 0) return;
         }
+        beginWrite();
         // An entry of the run after the hole moves into it when the hole lies
         // between the entry's home slot and the entry itself.
-        for (size_t j = next(hole); slots_[j] != 0; j = next(j)) {
-            const size_t fromHome = (j - home(slots_[j])) & mask();
-            const size_t fromHole = (j - hole) & mask();
+        for (size_t j = table->next(hole); slot(table, j) != 0; j = table->next(j)) {
+            const uintptr_t entry = slot(table, j);
+            const size_t fromHome = (j - table->home(entry)) & table->mask;
+            const size_t fromHole = (j - hole) & table->mask;
             if (fromHome >= fromHole) {
-                slots_[hole] = slots_[j];
+                table->slots[hole].store(entry, std::memory_order_relaxed);
                 hole = j;
             }
         }
-        slots_[hole] = 0;
+        table->slots[hole].store(0, std::memory_order_relaxed);
+        endWrite();
         --count_;
     }
 
-private:
-    size_t mask() const noexcept { return slots_.size() - 1; }
-    size_t next(size_t i) const noexcept { return (i + 1) & mask(); }
-    size_t home(uintptr_t address) const noexcept {
-        return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull) >> shift_;
-    }
-
-    void grow() {
-        const size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
-        std::vector<uintptr_t> old(capacity, 0);
-        old.swap(slots_);
-        shift_ = 64 - static_cast<unsigned>(std::countr_zero(capacity));
-        for (uintptr_t address : old) {
-            if (address == 0) continue;
-            size_t i = home(address);
-            while (slots_[i] != 0) i = next(i);
-            slots_[i] = address;
+    // Any thread, without a lock.
+    bool contains(uintptr_t address) const noexcept {
+        for (;;) {
+            const uint32_t before = version_.load(std::memory_order_acquire);
+            if (before & 1) continue;  // a change is under way
+            bool found = false;
+            if (const Table* table = table_.load(std::memory_order_acquire)) {
+                // At most one pass over the table, even when what is read is
+                // half changed (the version check then rejects the answer).
+                size_t i = table->home(address);
+                for (size_t step = 0; step <= table->mask; ++step, i = table->next(i)) {
+                    const uintptr_t entry = table->slots[i].load(std::memory_order_relaxed);
+                    if (entry == address) {
+                        found = true;
+                        break;
+                    }
+                    if (entry == 0) break;
+                }
+            }
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (version_.load(std::memory_order_relaxed) == before) return found;
         }
     }
 
-    std::vector<uintptr_t> slots_;  // a power of two in size, at most half full
+private:
+    struct Table {
+        explicit Table(size_t capacity)
+            : slots(new std::atomic<uintptr_t>[capacity]),
+              mask(capacity - 1),
+              shift(64 - static_cast<unsigned>(std::countr_zero(capacity))) {
+            for (size_t i = 0; i < capacity; ++i) slots[i].store(0, std::memory_order_relaxed);
+        }
+        size_t next(size_t i) const noexcept { return (i + 1) & mask; }
+        size_t home(uintptr_t address) const noexcept {
+            return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull) >> shift;
+        }
+        std::unique_ptr<std::atomic<uintptr_t>[]> slots;  // a power of two in size
+        size_t mask;
+        unsigned shift;
+    };
+
+    static uintptr_t slot(const Table* table, size_t i) noexcept {
+        return table->slots[i].load(std::memory_order_relaxed);
+    }
+
+    size_t capacity() const noexcept {
+        const Table* table = table_.load(std::memory_order_relaxed);
+        return table ? table->mask + 1 : 0;
+    }
+
+    void beginWrite() noexcept {
+        version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+
+    void endWrite() noexcept { version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+    void grow() {
+        const Table* old = table_.load(std::memory_order_relaxed);
+        const size_t newCapacity = old ? (old->mask + 1) * 2 : 64;
+        tables_.reserve(tables_.size() + 1);
+        auto table = std::make_unique<Table>(newCapacity);
+        if (old) {
+            for (size_t i = 0; i <= old->mask; ++i) {
+                const uintptr_t address = slot(old, i);
+                if (address == 0) continue;
+                size_t j = table->home(address);
+                while (slot(table.get(), j) != 0) j = table->next(j);
+                table->slots[j].store(address, std::memory_order_relaxed);
+            }
+        }
+        beginWrite();
+        table_.store(table.get(), std::memory_order_release);
+        endWrite();
+        tables_.push_back(std::move(table));
+    }
+
+    std::atomic<uint32_t> version_{0};   // odd while a change is under way
+    std::atomic<Table*> table_{nullptr};  // at most half full
     size_t count_ = 0;
-    unsigned shift_ = 64;
+    std::vector<std::unique_ptr<Table>> tables_;  // the current one and those it replaced
 };
 
-// The addresses of the objects, in shards with a lock each. A thread records
-// the objects it makes in a shard of its own (noted in each object's header,
-// where the release finds it), so that threads making and freeing objects
-// seldom share a lock or its cache line; a check looks in every shard.
+// The addresses of the objects, in shards. A thread records the objects it
+// makes in a shard of its own (noted in each object's header, where the
+// release finds it), so that threads making and freeing objects seldom share
+// a lock or a cache line. A check takes no lock: it looks in the thread's own
+// shard first, where the objects it made are, then in the others.
 class ObjectRegistry {
 public:
     void add(CFRuntimeBase* object) {
@@ -132,9 +177,10 @@ public:
 
     bool contains(const void* pointer) noexcept {
         const auto address = reinterpret_cast<uintptr_t>(pointer);
-        for (Shard& shard : shards_) {
-            std::lock_guard lock(shard.mutex);
-            if (shard.addresses.contains(address)) return true;
+        const uint16_t home = homeShard();
+        if (shards_[home].addresses.contains(address)) return true;
+        for (uint16_t i = 0; i < kShards; ++i) {
+            if (i != home && shards_[i].addresses.contains(address)) return true;
         }
         return false;
     }
@@ -143,14 +189,17 @@ private:
     static constexpr uint16_t kShards = 16;
 
     struct alignas(64) Shard {
-        std::mutex mutex;
+        std::mutex mutex;  // held by whoever changes the addresses
         AddressSet addresses;
     };
 
+    // The thread-local values of the library use the initial-exec model (no
+    // lookup call): the library is loaded with the program, and the few
+    // bytes fit the reserve kept for libraries loaded later too.
     uint16_t homeShard() noexcept {
-        thread_local const uint16_t index =
-            static_cast<uint16_t>(nextShard_.fetch_add(1, std::memory_order_relaxed) % kShards);
-        return index;
+        constinit thread_local int tHome [[gnu::tls_model("initial-exec")]] = -1;
+        if (tHome < 0) tHome = static_cast<int>(nextShard_.fetch_add(1, std::memory_order_relaxed) % kShards);
+        return static_cast<uint16_t>(tHome);
     }
 
     Shard shards_[kShards];
@@ -171,19 +220,10 @@ ObjectRegistry& registry() {
 
 }  // namespace
 
-const TypeClass* typeClass(CFTypeID typeID) noexcept {
-    return typeID < kTypeIDCount ? kTypeClasses[typeID] : nullptr;
-}
-
 const CFRuntimeBase* header(CFTypeRef cf, const char* function) noexcept {
     const auto* base = static_cast<const CFRuntimeBase*>(cf);
     if (base->magic != kObjectMagic || typeClass(base->typeID) == nullptr) badObject(cf, function);
     return base;
-}
-
-void noteObjectCreated(CFTypeID typeID) noexcept {
-    gLiveObjects[0].fetch_add(1, std::memory_order_relaxed);
-    if (typeID < kMaxTypeIDs) gLiveObjects[typeID].fetch_add(1, std::memory_order_relaxed);
 }
 
 void recordObject(CFRuntimeBase* object) {
@@ -198,8 +238,21 @@ bool isObject(const void* pointer) noexcept {
     return pointer && registry().contains(pointer);
 }
 
+// With the test hooks, retain and release look an object up in the registry
+// before they read its header, so that one released too often is reported
+// without reading freed memory.
+#ifdef TREVALUNE_CF_TEST_HOOKS
+#define TV_CHECK_LIVE(cf, function)                 \
+    do {                                            \
+        if (!isObject(cf)) badObject(cf, function); \
+    } while (false)
+#else
+#define TV_CHECK_LIVE(cf, function) ((void)0)
+#endif
+
 CFTypeRef retain(CFTypeRef cf) noexcept {
     if (!cf) return cf;
+    TV_CHECK_LIVE(cf, "CFRetain");
     auto* base = const_cast<CFRuntimeBase*>(header(cf, "CFRetain"));
     if (!(base->flags & kObjectImmortal)) base->retainCount.fetch_add(1, std::memory_order_relaxed);
     return cf;
@@ -207,6 +260,7 @@ CFTypeRef retain(CFTypeRef cf) noexcept {
 
 void release(CFTypeRef cf) noexcept {
     if (!cf) return;
+    TV_CHECK_LIVE(cf, "CFRelease");
     auto* base = const_cast<CFRuntimeBase*>(header(cf, "CFRelease"));
     if (base->flags & kObjectImmortal) return;
     if (base->flags & kObjectResident) {
@@ -220,7 +274,9 @@ void release(CFTypeRef cf) noexcept {
     if (base->retainCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     const CFTypeID typeID = base->typeID;
     const TypeClass* cls = typeClass(typeID);
+#ifdef TREVALUNE_CF_TEST_HOOKS
     noteObjectFreed(typeID);
+#endif
     // Forgotten before the memory goes, so that a new object at the same
     // address is never forgotten by mistake.
     forgetObject(base);
@@ -243,6 +299,11 @@ CFHashCode hash(CFTypeRef cf) noexcept {
     const TypeClass* cls = typeClass(base->typeID);
     if (cls->hash) return cls->hash(base);
     return static_cast<CFHashCode>(reinterpret_cast<uintptr_t>(cf) >> 4);
+}
+
+const char* editRefusal(const CFRuntimeBase* object) noexcept {
+    const bool mayEdit = (object->flags & kObjectMutable) && !(object->flags & kObjectImmortal);
+    return mayEdit ? nullptr : "immutable";
 }
 
 std::u16string ascii16(std::string_view text) {
@@ -272,27 +333,151 @@ CFHashCode hashBytes(const void* data, size_t size) noexcept {
 
 #ifdef TREVALUNE_CF_TEST_HOOKS
 namespace {
-std::atomic<CallCounter*> gCounters{nullptr};
+
+constexpr size_t kMaxCounters = 1024;
+
+// The counts of one thread: the calls of each counted function and the
+// objects made less those freed, per type. Only the thread that holds a block
+// changes its counts, by a plain load and store; readers add up every block.
+// A block outlives its thread and passes to the next thread that starts
+// counting, so no count is ever lost.
+struct CountBlock {
+    std::atomic<CFIndex> counts[kMaxTypeIDs + kMaxCounters];
+};
+
+// Where the counts are in a block.
+constexpr size_t liveSlot(CFTypeID typeID) noexcept {
+    return typeID;
+}
+constexpr size_t callSlot(size_t counter) noexcept {
+    return kMaxTypeIDs + counter;
 }
 
-CallCounter::CallCounter(const char* name) noexcept : name_(name) {
-    CallCounter* head = gCounters.load(std::memory_order_acquire);
+struct Counting {
+    std::mutex mutex;  // guards the lists and the baseline
+    std::vector<std::unique_ptr<CountBlock>> blocks;
+    std::vector<CountBlock*> unused;  // blocks whose thread has ended
+    // Counts of a thread that is ending or could not get a block of its own,
+    // changed by atomic additions.
+    CountBlock shared;
+    // The call counts at the last reset.
+    CFIndex baseline[kMaxTypeIDs + kMaxCounters] = {};
+    std::atomic<CallCounter*> counters{nullptr};
+    std::atomic<size_t> nextIndex{0};
+};
+
+Counting& counting() {
+    static auto* state = new Counting();  // kept for the whole run
+    return *state;
+}
+
+constinit thread_local CountBlock* tBlock [[gnu::tls_model("initial-exec")]] = nullptr;
+constinit thread_local bool tBlockReturned [[gnu::tls_model("initial-exec")]] = false;
+
+// Hands the thread's block on when the thread ends.
+struct BlockReturn {
+    ~BlockReturn() {
+        Counting& state = counting();
+        std::lock_guard lock(state.mutex);
+        state.unused.push_back(tBlock);  // reserved when the block was taken
+        tBlock = nullptr;
+        tBlockReturned = true;
+    }
+};
+
+// The thread's block, or nullptr when the thread has to count in the shared
+// block.
+CountBlock* threadBlock() noexcept {
+    if (CountBlock* block = tBlock) [[likely]] return block;
+    if (tBlockReturned) return nullptr;
+    try {
+        Counting& state = counting();
+        {
+            std::lock_guard lock(state.mutex);
+            state.unused.reserve(state.blocks.size() + 1);
+            if (!state.unused.empty()) {
+                tBlock = state.unused.back();
+                state.unused.pop_back();
+            } else {
+                state.blocks.reserve(state.blocks.size() + 1);
+                state.blocks.push_back(std::make_unique<CountBlock>());
+                tBlock = state.blocks.back().get();
+            }
+        }
+        static thread_local BlockReturn giveBack;
+        (void)giveBack;
+        return tBlock;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void add(size_t slot, CFIndex amount) noexcept {
+    if (CountBlock* block = threadBlock()) [[likely]] {
+        std::atomic<CFIndex>& count = block->counts[slot];
+        count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+    } else {
+        counting().shared.counts[slot].fetch_add(amount, std::memory_order_relaxed);
+    }
+}
+
+// The sum of one count over every block. The caller holds the mutex.
+CFIndex total(const Counting& state, size_t slot) noexcept {
+    CFIndex sum = state.shared.counts[slot].load(std::memory_order_relaxed);
+    for (const auto& block : state.blocks) sum += block->counts[slot].load(std::memory_order_relaxed);
+    return sum;
+}
+
+}  // namespace
+
+void noteObjectCreated(CFTypeID typeID) noexcept {
+    add(liveSlot(typeID), 1);
+}
+
+void noteObjectFreed(CFTypeID typeID) noexcept {
+    add(liveSlot(typeID), -1);
+}
+
+CFIndex liveObjectCount(CFTypeID typeID) noexcept {
+    if (typeID >= kTypeIDCount) return 0;
+    Counting& state = counting();
+    std::lock_guard lock(state.mutex);
+    if (typeID != kNotATypeID) return total(state, liveSlot(typeID));
+    CFIndex sum = 0;
+    for (size_t type = 0; type < kTypeIDCount; ++type) sum += total(state, liveSlot(type));
+    return sum;
+}
+
+CallCounter::CallCounter(const char* name) noexcept
+    : name_(name), index_(counting().nextIndex.fetch_add(1, std::memory_order_relaxed)) {
+    std::atomic<CallCounter*>& head = counting().counters;
+    CallCounter* first = head.load(std::memory_order_acquire);
     do {
-        next_ = head;
-    } while (!gCounters.compare_exchange_weak(head, this, std::memory_order_acq_rel));
+        next_ = first;
+    } while (!head.compare_exchange_weak(first, this, std::memory_order_acq_rel));
+}
+
+void CallCounter::countCall(size_t index) noexcept {
+    if (index < kMaxCounters) [[likely]] add(callSlot(index), 1);
 }
 
 CFIndex callCount(const char* name) noexcept {
-    CFIndex total = 0;
-    for (CallCounter* c = gCounters.load(std::memory_order_acquire); c; c = c->next_) {
-        if (std::strcmp(c->name_, name) == 0) total += c->count_.load(std::memory_order_relaxed);
+    Counting& state = counting();
+    std::lock_guard lock(state.mutex);
+    CFIndex sum = 0;
+    for (CallCounter* c = state.counters.load(std::memory_order_acquire); c; c = c->next_) {
+        if (c->index_ < kMaxCounters && std::strcmp(c->name_, name) == 0) {
+            sum += total(state, callSlot(c->index_)) - state.baseline[callSlot(c->index_)];
+        }
     }
-    return total;
+    return sum;
 }
 
 void resetCallCounts() noexcept {
-    for (CallCounter* c = gCounters.load(std::memory_order_acquire); c; c = c->next_) {
-        c->count_.store(0, std::memory_order_relaxed);
+    Counting& state = counting();
+    std::lock_guard lock(state.mutex);
+    for (CallCounter* c = state.counters.load(std::memory_order_acquire); c; c = c->next_) {
+        if (c->index_ < kMaxCounters) state.baseline[callSlot(c->index_)] = total(state, callSlot(c->index_));
     }
 }
 #endif
@@ -355,8 +540,7 @@ Boolean TVCFIsObject(const void* pointer) {
 
 #ifdef TREVALUNE_CF_TEST_HOOKS
 CFIndex TVCFLiveObjectCount(CFTypeID typeID) {
-    if (typeID >= tv::kMaxTypeIDs) return 0;
-    return tv::gLiveObjects[typeID].load(std::memory_order_relaxed);
+    return tv::liveObjectCount(typeID);
 }
 
 CFIndex TVCFCallCount(const char* functionName) {
@@ -366,6 +550,11 @@ CFIndex TVCFCallCount(const char* functionName) {
 
 void TVCFResetCallCounts(void) {
     tv::resetCallCounts();
+}
+
+const char* TVCFEditRefusal(CFTypeRef cf) {
+    if (!cf) return "null";
+    return tv::editRefusal(tv::header(cf, __func__));
 }
 #endif
 

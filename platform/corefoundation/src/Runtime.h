@@ -1,6 +1,9 @@
-// The object runtime shared by every type: the object header, the table of
-// type classes, retain counting, and the test-only counters.
+// The object runtime shared by every type: the object header, retain
+// counting, the rule for editing, the registry of objects and the test-only
+// counters. The types themselves are listed in TypeTable.h.
 #pragma once
+
+#include "TypeTable.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -23,6 +26,10 @@ enum ObjectFlags : uint16_t {
     // retain count moves as usual but it is never freed and never counted
     // as a live object.
     kObjectResident = 1u << 1,
+    // May be changed by the editing functions of its type. Objects without
+    // this mark (every constant among them) are never changed after they
+    // are made.
+    kObjectMutable = 1u << 2,
 };
 
 // The header at the start of every object. Each object type is a struct whose
@@ -46,47 +53,6 @@ constexpr CFRuntimeBase residentHeader(CFTypeID typeID) {
     return CFRuntimeBase{kObjectMagic, kObjectResident, 0, typeID, {1}};
 }
 
-// Type identifiers. New types are appended; identifiers never change.
-enum : CFTypeID {
-    kNotATypeID = 0,
-    kCFTypeTypeID = 1,
-    kAllocatorTypeID = 2,
-    kStringTypeID = 3,
-    kBooleanTypeID = 4,
-    kNullTypeID = 5,
-    kNumberTypeID = 6,
-    kBundleTypeID = 7,
-    kTypeIDCount
-};
-
-constexpr CFTypeID kMaxTypeIDs = 64;
-static_assert(kTypeIDCount <= kMaxTypeIDs);
-
-// What the runtime needs to know of a type. Only `name` is required.
-struct TypeClass {
-    const char* name;
-    // Frees an object whose last retain went away (not called for constants).
-    void (*finalize)(CFRuntimeBase* object);
-    // Value equality of two objects of this type (identity when absent).
-    bool (*equal)(const CFRuntimeBase* a, const CFRuntimeBase* b);
-    // A hash consistent with `equal` (the address when absent).
-    CFHashCode (*hash)(const CFRuntimeBase* object);
-    // The part of the debug description after the type name and address,
-    // such as "{value = true}" (nothing when absent).
-    std::u16string (*describe)(const CFRuntimeBase* object);
-};
-
-// The classes of the types, each defined beside its type.
-extern const TypeClass kAllocatorClass;
-extern const TypeClass kStringClass;
-extern const TypeClass kBooleanClass;
-extern const TypeClass kNullClass;
-extern const TypeClass kNumberClass;
-extern const TypeClass kBundleClass;
-
-// The class of a type identifier in use, or nullptr.
-const TypeClass* typeClass(CFTypeID typeID) noexcept;
-
 // The header of a non-NULL reference. A pointer that is not one of our objects
 // is a caller's fault we cannot survive: it ends the process with a message
 // naming the function.
@@ -99,9 +65,6 @@ const T* asType(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
     const CFRuntimeBase* base = header(cf, function);
     return base->typeID == typeID ? reinterpret_cast<const T*>(base) : nullptr;
 }
-
-// Counts a new object for the live-object counts of the tests.
-void noteObjectCreated(CFTypeID typeID) noexcept;
 
 // The addresses of every object: the objects made and not yet freed, the
 // constants and the objects kept for the whole run. A pointer of unknown
@@ -126,19 +89,32 @@ struct StaticObjectRecord {
 //   TV_RECORD_STATIC_OBJECT(gTrue);
 #define TV_RECORD_STATIC_OBJECT(name) const ::tv::StaticObjectRecord name##Record(name.base)
 
+// Whether a new object may be changed by the editing functions of its type.
+enum class Mutability { Immutable, Mutable };
+
+#ifdef TREVALUNE_CF_TEST_HOOKS
+// Counts an object made or freed for the live-object counts of the tests.
+void noteObjectCreated(CFTypeID typeID) noexcept;
+void noteObjectFreed(CFTypeID typeID) noexcept;
+// Objects of the type alive now (0: of every type).
+CFIndex liveObjectCount(CFTypeID typeID) noexcept;
+#endif
+
 // Makes a new object of type T (a struct whose first member is the header)
 // with a retain count of 1, owned by the caller. Throws std::bad_alloc.
 template <class T>
-T* newObject(CFTypeID typeID) {
+T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable) {
     std::unique_ptr<T> object(new T());
     CFRuntimeBase& base = object->base;
     base.magic = kObjectMagic;
-    base.flags = 0;
+    base.flags = mutability == Mutability::Mutable ? kObjectMutable : 0;
     base.registryShard = 0;
     base.typeID = typeID;
     base.retainCount.store(1, std::memory_order_relaxed);
     recordObject(&base);
+#ifdef TREVALUNE_CF_TEST_HOOKS
     noteObjectCreated(typeID);
+#endif
     return object.release();
 }
 
@@ -147,6 +123,26 @@ template <class T>
 void deleteObject(CFRuntimeBase* base) {
     base->magic = kFreedMagic;
     delete reinterpret_cast<T*>(base);
+}
+
+// Editing. Every editing function of a type (appending to a string,
+// setting a dictionary value, ...) starts with
+//   T* object = tv::editable<T>(ref, typeID, __func__);
+//   if (!object) return;   // or the function's neutral answer
+// An object without the mutable mark is not changed: the edit does nothing
+// and the process goes on, whatever the caller expected.
+
+// Why the object may not be edited ("immutable"), or nullptr when it may.
+const char* editRefusal(const CFRuntimeBase* object) noexcept;
+
+// The object of type T that an editing function is about to change, or
+// nullptr when the edit is to change nothing: `cf` is NULL, of another type,
+// or may not be edited.
+template <class T>
+T* editable(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
+    const T* object = asType<T>(cf, typeID, function);
+    if (!object || editRefusal(&object->base) != nullptr) return nullptr;
+    return const_cast<T*>(object);
 }
 
 // Retain and release without counting a call of the public functions.
@@ -180,23 +176,26 @@ std::u16string ascii16(std::string_view text);
 
 #ifdef TREVALUNE_CF_TEST_HOOKS
 // Counts the calls of one public function; registered on its first call.
+// Each thread counts in a block of its own, so that threads calling the same
+// function do not share a cache line; a reader adds up the blocks.
 class CallCounter {
 public:
     explicit CallCounter(const char* name) noexcept;
-    void hit() noexcept { count_.fetch_add(1, std::memory_order_relaxed); }
+    void hit() const noexcept { countCall(index_); }
 
 private:
+    static void countCall(size_t index) noexcept;
     friend CFIndex callCount(const char*) noexcept;
     friend void resetCallCounts() noexcept;
     const char* name_;
-    std::atomic<CFIndex> count_{0};
+    size_t index_;
     CallCounter* next_ = nullptr;
 };
 CFIndex callCount(const char* name) noexcept;
 void resetCallCounts() noexcept;
 
 #define TV_COUNT_CALL()                                    \
-    static ::tv::CallCounter tvCallCounter_(__func__);     \
+    static const ::tv::CallCounter tvCallCounter_(__func__); \
     tvCallCounter_.hit()
 #else
 #define TV_COUNT_CALL() ((void)0)

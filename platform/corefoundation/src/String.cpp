@@ -17,19 +17,6 @@
 
 namespace {
 
-bool equalStrings(const tv::CFRuntimeBase* a, const tv::CFRuntimeBase* b) {
-    return reinterpret_cast<const __CFString*>(a)->text == reinterpret_cast<const __CFString*>(b)->text;
-}
-
-CFHashCode hashString(const tv::CFRuntimeBase* base) {
-    const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
-    return tv::hashBytes(text.data(), text.size() * sizeof(char16_t));
-}
-
-std::u16string describeString(const tv::CFRuntimeBase* base) {
-    return u"{contents = \"" + std::u16string(reinterpret_cast<const __CFString*>(base)->text) + u"\"}";
-}
-
 const __CFString* asString(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFString>(cf, tv::kStringTypeID, function);
 }
@@ -181,7 +168,23 @@ ConstantStrings& constantStrings() {
 
 namespace tv {
 
-const TypeClass kStringClass = {"CFString", deleteObject<__CFString>, equalStrings, hashString, describeString};
+bool strings::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
+    return reinterpret_cast<const __CFString*>(a)->text == reinterpret_cast<const __CFString*>(b)->text;
+}
+
+CFHashCode strings::hash(const CFRuntimeBase* base) {
+    const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
+    return hashBytes(text.data(), text.size() * sizeof(char16_t));
+}
+
+std::u16string strings::describe(const CFRuntimeBase* base) {
+    return u"{contents = \"" + std::u16string(reinterpret_cast<const __CFString*>(base)->text) + u"\"}";
+}
+
+void strings::finalize(CFRuntimeBase* base) {
+    deleteObject<__CFString>(base);
+}
+
 
 void setOwnedText(__CFString* string, std::u16string_view text) {
     auto storage = std::make_unique<char16_t[]>(text.size() + 1);
@@ -193,9 +196,13 @@ void setOwnedText(__CFString* string, std::u16string_view text) {
 CFStringRef createString(std::u16string_view text) {
     auto storage = std::make_unique<char16_t[]>(text.size() + 1);
     std::copy(text.begin(), text.end(), storage.get());
+    return adoptString(std::move(storage), text.size());
+}
+
+CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length) {
     __CFString* s = newObject<__CFString>(kStringTypeID);
-    s->text = std::u16string_view(storage.get(), text.size());
-    s->owned = std::move(storage);
+    s->text = std::u16string_view(units.get(), length);
+    s->owned = std::move(units);
     return s;
 }
 
@@ -206,19 +213,19 @@ std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function
 }
 
 std::optional<std::string> utf8(std::u16string_view text) {
-    auto r = encodings::encode(kCFStringEncodingUTF8, text, 0, false, -1);
-    if (!r || !r->complete) return std::nullopt;
-    return std::move(r->bytes);
+    return encodings::encode(kCFStringEncodingUTF8, text, 0, false);
 }
 
 std::string utf8Lossy(std::u16string_view text) {
-    auto r = encodings::encode(kCFStringEncodingUTF8, text, '?', false, -1);
-    return r ? std::move(r->bytes) : std::string();
+    auto bytes = encodings::encode(kCFStringEncodingUTF8, text, '?', false);
+    return bytes ? std::move(*bytes) : std::string();
 }
 
 std::optional<std::u16string> utf16(std::string_view bytes) {
-    return encodings::decode(kCFStringEncodingUTF8, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                             false);
+    auto text = encodings::decode(kCFStringEncodingUTF8, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  bytes.size(), false);
+    if (!text) return std::nullopt;
+    return std::u16string(text->view());
 }
 
 }  // namespace tv
@@ -264,7 +271,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CF
     if (!cStr || !tv::allocatorCanAllocate(alloc)) return nullptr;
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
         auto text = tv::encodings::decode(encoding, reinterpret_cast<const uint8_t*>(cStr), std::strlen(cStr), false);
-        return text ? tv::createString(*text) : nullptr;
+        return text ? tv::adoptString(std::move(text->units), text->length) : nullptr;
     });
 }
 
@@ -276,7 +283,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CF
         static const UInt8 kNoBytes = 0;
         auto text = tv::encodings::decode(encoding, bytes ? bytes : &kNoBytes, static_cast<size_t>(numBytes),
                                           isExternalRepresentation);
-        return text ? tv::createString(*text) : nullptr;
+        return text ? tv::adoptString(std::move(text->units), text->length) : nullptr;
     });
 }
 
@@ -338,15 +345,21 @@ Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSi
     buffer[0] = '\0';
     const __CFString* s = asString(theString, __func__);
     if (!s) return false;
-    return tv::guarded<Boolean>(false, [&]() -> Boolean {
-        auto r = tv::encodings::encode(encoding, s->text, 0, false, -1);
+    const size_t size = static_cast<size_t>(bufferSize);
+    const size_t terminator = tv::encodings::unitWidth(encoding);
+    // Converted straight into the caller's buffer, the terminator's room
+    // kept back.
+    const Boolean converted = size >= terminator && tv::guarded<Boolean>(false, [&]() -> Boolean {
+        auto r = tv::encodings::encodeInto(encoding, s->text, 0, false, reinterpret_cast<uint8_t*>(buffer),
+                                           size - terminator);
         if (!r || !r->complete) return false;
-        const size_t terminator = tv::encodings::unitWidth(encoding);
-        if (r->bytes.size() + terminator > static_cast<size_t>(bufferSize)) return false;
-        std::memcpy(buffer, r->bytes.data(), r->bytes.size());
-        std::memset(buffer + r->bytes.size(), 0, terminator);
+        std::memset(buffer + r->byteCount, 0, terminator);
         return true;
     });
+    // Bytes of a conversion that failed part way are no result: the buffer
+    // then holds the empty text.
+    if (!converted) std::memset(buffer, 0, std::min(size, terminator));
+    return converted;
 }
 
 CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
@@ -358,11 +371,10 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
     return tv::guarded<CFIndex>(0, [&]() -> CFIndex {
         const std::u16string_view text =
             s->text.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));
-        const CFIndex limit = buffer ? std::max<CFIndex>(maxBufLen, 0) : -1;
-        auto r = tv::encodings::encode(encoding, text, lossByte, isExternalRepresentation, limit);
+        const size_t capacity = buffer ? static_cast<size_t>(std::max<CFIndex>(maxBufLen, 0)) : SIZE_MAX;
+        auto r = tv::encodings::encodeInto(encoding, text, lossByte, isExternalRepresentation, buffer, capacity);
         if (!r) return 0;
-        if (buffer && !r->bytes.empty()) std::memcpy(buffer, r->bytes.data(), r->bytes.size());
-        if (usedBufLen) *usedBufLen = static_cast<CFIndex>(r->bytes.size());
+        if (usedBufLen) *usedBufLen = static_cast<CFIndex>(r->byteCount);
         return static_cast<CFIndex>(r->unitsConverted);
     });
 }

@@ -28,6 +28,8 @@ CFStringRef constantString(const char* cStr) noexcept;
 
 // A new string owned by the caller. Throws std::bad_alloc.
 CFStringRef createString(std::u16string_view text);
+// The same over text storage handed over (`length` units at `units`).
+CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
 
 // Gives a string made with new its own copy of the text.
 void setOwnedText(__CFString* string, std::u16string_view text);

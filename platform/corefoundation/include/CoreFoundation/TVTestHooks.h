@@ -1,7 +1,12 @@
 /*
- * TVTestHooks.h: inspection for tests. Present only in builds made with the
- * CMake option TREVALUNE_CF_TEST_HOOKS (then TREVALUNE_CF_TEST_HOOKS is
- * defined for every user of the library).
+ * TVTestHooks.h: inspection for tests. Present only in builds that build the
+ * tests (CMake option TREVALUNE_BUILD_TESTS); TREVALUNE_CF_TEST_HOOKS is then
+ * defined for every user of the library.
+ *
+ * In such a build CFRetain and CFRelease also look the object up among the
+ * live objects before reading it, so that an object released once too often
+ * ends the process with a message naming the function instead of a read of
+ * freed memory.
  */
 #ifndef TREVALUNE_CF_TVTESTHOOKS_H
 #define TREVALUNE_CF_TVTESTHOOKS_H
@@ -18,6 +23,13 @@ CF_EXPORT CFIndex TVCFLiveObjectCount(CFTypeID typeID);
 /* How often the named public function was called since the last reset. */
 CF_EXPORT CFIndex TVCFCallCount(const char* functionName);
 CF_EXPORT void TVCFResetCallCounts(void);
+
+/* Why the editing functions leave the object as it is: "immutable" for an
+ * object that is not mutable (every constant, and every object made by a
+ * function that does not make a mutable one), "null" for NULL; NULL when
+ * the object may be edited. An edit refused this way changes nothing and
+ * the process goes on. */
+CF_EXPORT const char* TVCFEditRefusal(CFTypeRef cf);
 
 CF_EXTERN_C_END
 
