@@ -36,18 +36,30 @@ Verdict Verdict::OfSums(qint64 proSum, qint64 conSum, bool anyReason)
 
 QString Verdict::Text(const QString& title) const
 {
-    const QString quoted = QLatin1Char('"') + title + QLatin1Char('"');
-    const QString margin = QStringLiteral(" by a margin of ") + QString::number(mMargin) + QStringLiteral("%");
+    if (mKind == Kind::None)
+        return QString();
+    return Opening() + QLatin1Char('"') + title + QLatin1Char('"') + Closing();
+}
+
+QString Verdict::Opening() const
+{
     switch (mKind) {
     case Kind::InFavour:
-        return QStringLiteral("In favour of ") + quoted + margin;
+        return QStringLiteral("In favour of ");
     case Kind::Against:
-        return QStringLiteral("Currently against ") + quoted + margin;
+        return QStringLiteral("Currently against ");
     case Kind::Undecided:
-        return QStringLiteral("Undecided about ") + quoted;
+        return QStringLiteral("Undecided about ");
     case Kind::None:
         break;
     }
+    return QString();
+}
+
+QString Verdict::Closing() const
+{
+    if (mKind == Kind::InFavour || mKind == Kind::Against)
+        return QStringLiteral(" by a margin of ") + QString::number(mMargin) + QStringLiteral("%");
     return QString();
 }
 

@@ -34,8 +34,13 @@ public:
 
     // The line for the decision titled `title`: "In favour of "T" by a margin
     // of 22%", "Currently against "T" by a margin of 70%", "Undecided about
-    // "T"", or empty text for Kind::None.
+    // "T"", or empty text for Kind::None. It is Opening(), the title in
+    // double quotes, then Closing().
     QString Text(const QString& title) const;
+    // What stands before the quoted title ("In favour of ") and after it
+    // (" by a margin of 22%", empty for Undecided).
+    QString Opening() const;
+    QString Closing() const;
 
     // part of whole in per cent, rounded, kept within 0..100; 0 for whole 0.
     static qint64 ToPer(qint64 part, qint64 whole);

@@ -78,6 +78,11 @@ void TestVerdict::line()
     const Verdict verdict = Verdict::Of(Ratings(proRatings, pros), Ratings(conRatings, cons));
     QCOMPARE(int(verdict.Result()), kind);
     QCOMPARE(verdict.Text(QStringLiteral("T")), text);
+    // The parts around the title, for a line that shortens the title.
+    if (!text.isEmpty())
+        QCOMPARE(verdict.Opening() + QStringLiteral("\"T\"") + verdict.Closing(), text);
+    else
+        QVERIFY(verdict.Opening().isEmpty() && verdict.Closing().isEmpty());
 }
 
 void TestVerdict::sums_data()
