@@ -39,7 +39,9 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFEqual, kCarbonFramework)                             \
     X(CFStringGetLength, kCarbonFramework)                   \
     X(CFStringGetMaximumSizeForEncoding, kCarbonFramework)   \
-    X(CFStringGetCString, kCarbonFramework)
+    X(CFStringGetCString, kCarbonFramework)                  \
+    X(CFNumberGetType, kCarbonFramework)                     \
+    X(CFNumberGetValue, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

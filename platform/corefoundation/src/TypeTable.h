@@ -104,6 +104,12 @@ void finalize(CFRuntimeBase* object);
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace dates {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace dates
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -116,7 +122,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
     reserved(kLocaleTypeID),
-    reserved(kDateTypeID),
+    {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
     reserved(kDataTypeID),
     reserved(kErrorTypeID),
     reserved(kUUIDTypeID),
