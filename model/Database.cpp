@@ -145,6 +145,14 @@ bool Database::IsConnected() const
     return mDb != nullptr;
 }
 
+std::optional<bool> Database::IsEmpty()
+{
+    std::unique_ptr<DatabaseCursor> schema = Select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!schema)
+        return std::nullopt;
+    return schema->Int64(0) == 0;
+}
+
 bool Database::BindParams(sqlite3_stmt* stmt, const QVariantList& params)
 {
     const int count = sqlite3_bind_parameter_count(stmt);

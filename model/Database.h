@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -47,6 +48,9 @@ public:
     // cursors end there.
     void Close();
     bool IsConnected() const;
+    // True when the file holds nothing at all: no table, view, index or
+    // trigger. Nothing when that cannot be read.
+    std::optional<bool> IsEmpty();
 
     // Runs a statement that returns no rows. False on failure.
     bool Execute(const QString& sql, const QVariantList& params = {});

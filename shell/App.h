@@ -23,7 +23,8 @@ public:
     // (DecisionDatabase::Create).
     void CreateDatabaseFile();
     // Replaces Globals::DB with a new connection on Trevalune.db, creating
-    // the file when it is missing. On failure shows why and requests the quit
+    // the file when it is missing, and its table and sample decision when the
+    // file holds nothing at all. On failure shows why and requests the quit
     // (DecisionDatabase::Open).
     void OpenDatabase();
 

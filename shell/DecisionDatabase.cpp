@@ -22,9 +22,14 @@ void DecisionDatabase::Create()
         QuitRequest::Request();
         return;
     }
+    CreateTable();
+}
+
+void DecisionDatabase::CreateTable()
+{
     // A table that is not there afterwards would leave an empty workspace
     // over a file that can never hold a decision.
-    if (!DecisionStore(db).CreateTable()) {
+    if (!DecisionStore(*Globals::DB).CreateTable()) {
         Globals::DisplayDatabaseError(true);
         QuitRequest::Request();
     }
@@ -64,6 +69,14 @@ void DecisionDatabase::Open()
             QuitRequest::Request();
             return;
         }
+        const std::optional<bool> empty = Globals::DB->IsEmpty();
+        if (!empty) {
+            Globals::DisplayDatabaseError(false);
+            QuitRequest::Request();
+            return;
+        }
+        if (*empty)
+            CreateTable();
     } catch (...) {
         Globals::ShowErrorMsg(QStringLiteral("There was an error initialising the database."), QString());
         QuitRequest::Request();

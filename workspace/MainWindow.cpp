@@ -11,6 +11,7 @@
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
+#include "workspace/ResultLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +65,8 @@ QFont SizedFont(const QFont& base, int size, bool bold)
 
 // The two-line rows of the reason lists: the list draws the background,
 // the selection and the row picture; the reason text (bold, shortened with
-// an ellipsis) and the rating line are drawn here.
+// an ellipsis), the rating line and the mark of the current row are drawn
+// here.
 class ReasonRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -82,6 +84,13 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         const QString reason = opt.text;
         opt.text.clear();
+        // A selection fills the whole row, its picture included. The style's
+        // own mark of the current row, a light fill over the text part,
+        // would pass for a selection: the current row of the focused list is
+        // outlined instead (below).
+        opt.showDecorationSelected = true;
+        const bool current = opt.state & QStyle::State_HasFocus;
+        opt.state &= ~QStyle::State_HasFocus;
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const QRect cell = opt.rect;
@@ -116,6 +125,14 @@ public:
         // Horizontal grid line.
         painter->setPen(opt.palette.color(QPalette::Midlight));
         painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+
+        if (current) {
+            painter->setPen(QPen(opt.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
+                                                                              : QPalette::Highlight),
+                                 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(cell.adjusted(1, 1, -2, -2));
+        }
         painter->restore();
     }
 };
@@ -247,14 +264,17 @@ void MainWindow::_CreateControls0()
         buttons->setFocusPolicy(Qt::NoFocus);
         return buttons;
     };
-    auto makeLabel = [&](const QString& name, const Designed& d, const QString& text) {
-        auto* label = new QLabel(text, mContent);
+    auto setUpLabel = [&](QLabel* label, const QString& name, const Designed& d) {
         label->setObjectName(name);
         place(label, d);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         label->setAutoFillBackground(false);
         label->setFocusPolicy(Qt::NoFocus);
+    };
+    auto makeLabel = [&](const QString& name, const Designed& d, const QString& text) {
+        auto* label = new QLabel(text, mContent);
+        setUpLabel(label, name, d);
         return label;
     };
 
@@ -293,7 +313,8 @@ void MainWindow::_CreateControls0()
     cons->setFont(SizedFont(systemFont, 16, true));
     SetTextColour(cons, Qt::black);
 
-    QLabel* result = mLblResult = makeLabel(QStringLiteral("lblResult"), kLblResult, QStringLiteral("<result>"));
+    auto* result = mLblResult = new ResultLabel(QStringLiteral("<result>"), mContent);
+    setUpLabel(result, QStringLiteral("lblResult"), kLblResult);
     result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     result->setFont(systemFont);
@@ -485,7 +506,7 @@ void MainWindow::Event_Open()
 {
     HandleMenuStatus();
     if (FirstTimeShow) {
-        mLblResult->setText(QString());
+        mLblResult->Clear();
         SetTextColour(mLblPro, kProColour);
         SetTextColour(mLblCon, kConColour);
         SetWindowPos();
@@ -834,7 +855,7 @@ qint64 MainWindow::ToPer(qint64 part, qint64 whole)
 
 void MainWindow::ShowResult()
 {
-    QLabel* label = mLblResult;
+    ResultLabel* label = mLblResult;
     if (!label || !mProList || !mConList)
         return;
     // The shown ratings follow the rows; should a list have been changed
@@ -854,7 +875,7 @@ void MainWindow::ShowResult()
 
     switch (mVerdict->Result()) {
     case Verdict::Kind::None:
-        label->setText(QString());
+        label->Clear();
         return;
     case Verdict::Kind::InFavour:
         SetTextColour(label, kProColour);
@@ -866,7 +887,9 @@ void MainWindow::ShowResult()
         SetTextColour(label, kUndecidedColour);
         break;
     }
-    label->setText(mVerdict->Text(mPmDecisions->currentText()));
+    // The label puts the title between double quotes and shortens it when
+    // the whole line does not fit.
+    label->SetLine(mVerdict->Opening(), mPmDecisions->currentText(), mVerdict->Closing());
 }
 
 void MainWindow::HandleMenuStatus()

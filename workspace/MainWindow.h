@@ -3,6 +3,7 @@
 #include "model/Decision.h"
 #include "model/Rating.h"
 #include "model/Verdict.h"
+#include "workspace/ResultLabel.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -79,7 +80,7 @@ public:
     QPushButton* btnEdit() const { return mBtnEdit; }
     QLabel* lblPro() const { return mLblPro; }
     QLabel* lblCon() const { return mLblCon; }
-    QLabel* lblResult() const { return mLblResult; }
+    ResultLabel* lblResult() const { return mLblResult; }
     QFrame* Separator1() const { return mSeparator1; }
 
     // The first selected row of a list, -1 when none is selected.
@@ -246,7 +247,7 @@ private:
     QPushButton* mBtnEdit = nullptr;
     QLabel* mLblPro = nullptr;
     QLabel* mLblCon = nullptr;
-    QLabel* mLblResult = nullptr;
+    ResultLabel* mLblResult = nullptr;
     QFrame* mSeparator1 = nullptr;
     QPointer<QAction> mEntries[kEntryCount];
 

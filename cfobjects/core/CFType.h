@@ -140,8 +140,28 @@ public:
     /// The wrapper's value in framework terms; the nil variant by default.
     virtual fw::Variant Event_VariantValue() const;
 
+    /// The platform's debug description of the object (CFCopyDescription,
+    /// by name); the empty text, without a platform call, when the wrapper
+    /// holds no reference.
+    fw::Text Description() const;
+
     /// RefCount, for inspection in a debugger.
     std::int64_t debugRefCount() const;
+
+    /// A new wrapper of the class that stands for the reference's platform
+    /// type, adopting the reference under the ownership rule; never nil.
+    /// `mutability` (0 immutable, 1 mutable containers, 2 mutable containers
+    /// and leaves) picks the mutable subclass: arrays and dictionaries from
+    /// 1 on, data and strings at 2. Nil gives a wrapper that holds no
+    /// reference; a type without a class of its own a plain CFType holding
+    /// the reference.
+    static std::shared_ptr<CFType> NewObject(CFTypeRef ref, HasOwnership hasOwnership, std::int64_t mutability);
+    /// Older form of NewObject, taking a raw pointer.
+    [[deprecated]] static std::shared_ptr<CFType> NewObjectPtr(void* ptr, HasOwnership hasOwnership,
+                                                               std::int64_t mutability);
+    /// NewObject of the integer taken as a reference: the wrapper takes its
+    /// own retain, and the class is the immutable one.
+    static std::shared_ptr<CFType> FromHandle(std::int64_t handle);
 
     /// The platform's name of a type identifier; the empty text for 0 and for
     /// an identifier the platform does not know.

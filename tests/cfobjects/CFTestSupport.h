@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/core/ClassLevelState.h"
 #include "cfobjects/framework/FunctionLoader.h"
+#include "cfobjects/framework/FunctionNotFoundException.h"
 
 namespace cftest {
 
@@ -117,5 +121,48 @@ public:
     using CFType::CFType;
     std::uint64_t Event_ClassID() const override { return ::CFStringGetTypeID(); }
 };
+
+/// A new wrapper over a new platform string, owning it.
+inline std::shared_ptr<CoreFoundation::CFType> WrappedString(const char* utf8) {
+    return CoreFoundation::CFType::New<StringWrapper>(
+        ::CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8), CoreFoundation::HasOwnership(true));
+}
+
+/// A new wrapper over a new platform number, owning it.
+inline std::shared_ptr<CoreFoundation::CFType> WrappedNumber(SInt32 value) {
+    return CoreFoundation::CFType::NewObject(::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value),
+                                             CoreFoundation::HasOwnership(true), 0);
+}
+
+using WrapperList = std::shared_ptr<std::vector<std::shared_ptr<CoreFoundation::CFType>>>;
+
+/// A list of wrappers, as the array constructor takes it.
+inline WrapperList ListOf(std::initializer_list<std::shared_ptr<CoreFoundation::CFType>> wrappers) {
+    return std::make_shared<std::vector<std::shared_ptr<CoreFoundation::CFType>>>(wrappers);
+}
+
+/// One operation that calls a function bound by name.
+struct ByNameCall {
+    const char* function;
+    const char* library;
+    std::function<void()> call;
+};
+
+/// Each call, with its function hidden from the loader, raises the
+/// function-not-found error naming that function and library.
+inline void ExpectEachRaisesFunctionNotFound(const std::vector<ByNameCall>& calls) {
+    for (const ByNameCall& c : calls) {
+        SCOPED_TRACE(c.function);
+        fw::FunctionLoader::Hide(c.function);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const fw::FunctionNotFoundException& e) {
+            EXPECT_EQ(e.FunctionName(), c.function);
+            EXPECT_EQ(e.LibraryName(), c.library);
+        }
+        fw::FunctionLoader::Unhide(c.function);
+    }
+}
 
 }  // namespace cftest

@@ -52,6 +52,8 @@ private slots:
     void tableLayoutFollowsSchemaChanges();
     void boundValueIsNeverSql();
     void foreignSchemaIsNotTrusted();
+    void emptyFile_data();
+    void emptyFile();
 
 private:
     QTemporaryDir mTemp;
@@ -489,6 +491,40 @@ void TestDatabase::tableLayoutFollowsSchemaChanges()
 
     auto rows = db->Select(QStringLiteral("SELECT v FROM T ORDER BY id"));
     QCOMPARE(Column(*rows, QStringLiteral("v")), (QStringList{"a", "changed"}));
+}
+
+void TestDatabase::emptyFile_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("zero bytes") << QStringList{} << true;
+    QTest::newRow("a setting only") << QStringList{QStringLiteral("PRAGMA user_version = 7")} << true;
+    QTest::newRow("table made and dropped") << QStringList{QStringLiteral("CREATE TABLE T (x)"),
+                                                           QStringLiteral("DROP TABLE T")}
+                                            << true;
+    QTest::newRow("a table") << QStringList{QStringLiteral("CREATE TABLE T (x)")} << false;
+    QTest::newRow("a view") << QStringList{QStringLiteral("CREATE VIEW V AS SELECT 1")} << false;
+}
+
+void TestDatabase::emptyFile()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, empty);
+    const QString path = mTemp.filePath(QStringLiteral("empty-%1.db").arg(QString::fromLatin1(QTest::currentDataTag()).size()));
+    QFile::remove(path);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Database db;
+    db.SetDatabaseFile(path);
+    QVERIFY(db.Connect());
+    for (const QString& statement : statements)
+        QVERIFY(db.Execute(statement));
+    QVERIFY(db.Commit());
+    QCOMPARE(db.IsEmpty(), std::optional<bool>(empty));
+    db.Close();
+    QCOMPARE(db.IsEmpty(), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -110,6 +110,39 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace dates
+namespace arrays {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace arrays
+namespace data {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace data
+namespace errors {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace errors
+namespace uuids {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace uuids
+namespace urls {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace urls
+namespace locales {
+std::u16string describe(const CFRuntimeBase* object);
+}
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -121,14 +154,15 @@ inline constexpr TypeClass kTypeTable[] = {
     {kNullTypeID,        "CFNull",      nullptr,        nullptr,       nullptr,               nullptr},
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
     {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
-    reserved(kLocaleTypeID),
+    {kLocaleTypeID,      "CFLocale",    nullptr,        nullptr,       locales::describe,     nullptr},
     {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
-    reserved(kDataTypeID),
-    reserved(kErrorTypeID),
-    reserved(kUUIDTypeID),
-    reserved(kArrayTypeID),
-    reserved(kDictionaryTypeID),
-    reserved(kURLTypeID),
+    {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},
+    {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
+    {kUUIDTypeID,        "CFUUID",      uuids::equal,   uuids::hash,   uuids::describe,       uuids::finalize},
+    {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
+    // Only the identifier so far: no dictionary is made yet.
+    {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
+    {kURLTypeID,         "CFURL",       urls::equal,    urls::hash,    urls::describe,        urls::finalize},
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),
 };

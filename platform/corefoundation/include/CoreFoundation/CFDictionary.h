@@ -1,6 +1,6 @@
 /*
- * CFDictionary.h: the callbacks that dictionaries of objects use. The
- * dictionary functions themselves come later.
+ * CFDictionary.h: the callbacks that dictionaries of objects use and the
+ * dictionary type. The other dictionary functions come later.
  */
 #ifndef TREVALUNE_CF_CFDICTIONARY_H
 #define TREVALUNE_CF_CFDICTIONARY_H
@@ -39,6 +39,8 @@ CF_EXPORT const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
 
 typedef const struct __CFDictionary* CFDictionaryRef;
 typedef struct __CFDictionary* CFMutableDictionaryRef;
+
+CF_EXPORT CFTypeID CFDictionaryGetTypeID(void);
 
 CF_EXTERN_C_END
 
