@@ -9,7 +9,7 @@
 //   counters give both medians and their ratio. <reasons> is the number of
 //   pro and of con reasons of the first decision (the one shown); the others
 //   have one of each.
-// - BM_QuitFromCtrlQ/<decisions>: from Ctrl+Q typed into the shown main window
+// - BM_QuitFromCtrlQ/<decisions>: from Ctrl+Q given to the shown main window
 //   to the end of the process, with each step's median: the main window's
 //   close handling (compacting and saving its settings) up to the end of the
 //   event loop, App::Event_Close (compacting once more, closing), and the
@@ -17,7 +17,9 @@
 //   handling's two parts on their own.
 //
 // TREVALUNE_BENCH_TIMING_APP names another build of timing_app to measure
-// (for instance one built from an earlier state of the code).
+// instead. TREVALUNE_BENCH_BASELINE names another build (for instance one
+// built from an earlier state of the code) that BM_QuitCompared and
+// BM_QuitStepsCompared run alternately with this one, giving both medians.
 
 #include <QByteArray>
 #include <QDir>
@@ -252,57 +254,127 @@ BENCHMARK(BM_StartupToFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_QuitFromCtrlQ(benchmark::State& state)
-{
-    DataFolder folder(static_cast<int>(state.range(0)), 1);
-    std::vector<double> total, window, close, exit;
-    for (auto _ : state) {
-        state.PauseTiming();
-        folder.Restore();
-        state.ResumeTiming();
-        const QMap<QString, long long> run = folder.Run(TimingApp(), {QStringLiteral("quit")});
-        if (run.contains(QStringLiteral("failed")) || !run.contains(QStringLiteral("closed"))) {
-            state.SkipWithError("the child process did not quit");
-            return;
-        }
+// The quit's steps, in milliseconds: from Ctrl+Q to the end of the event
+// loop (the window's close handling), App::Event_Close, the rest of the
+// process's end, and the whole.
+struct QuitTimes {
+    std::vector<double> window, close, exit, total;
+
+    bool Add(const QMap<QString, long long>& run)
+    {
+        if (run.contains(QStringLiteral("failed")) || !run.contains(QStringLiteral("closed")))
+            return false;
         const long long quit = run.value(QStringLiteral("quit"));
         const long long loop = run.value(QStringLiteral("loop"));
         const long long closed = run.value(QStringLiteral("closed"));
         const long long end = run.value(QStringLiteral("end"));
-        total.push_back(Milliseconds(end - quit));
         window.push_back(Milliseconds(loop - quit));
         close.push_back(Milliseconds(closed - loop));
         exit.push_back(Milliseconds(end - closed));
-        state.SetIterationTime(static_cast<double>(end - quit) / 1e9);
+        total.push_back(Milliseconds(end - quit));
+        return true;
     }
-    state.counters["total_ms"] = Median(total);
-    state.counters["window_close_ms"] = Median(window);
-    state.counters["event_close_ms"] = Median(close);
-    state.counters["process_end_ms"] = Median(exit);
-}
-BENCHMARK(BM_QuitFromCtrlQ)->Arg(10)->Arg(10000)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_QuitSteps(benchmark::State& state)
+    void Report(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "total_ms"] = Median(total);
+        state.counters[prefix + "window_close_ms"] = Median(window);
+        state.counters[prefix + "event_close_ms"] = Median(close);
+        state.counters[prefix + "process_end_ms"] = Median(exit);
+    }
+};
+
+void BM_QuitFromCtrlQ(benchmark::State& state)
 {
     DataFolder folder(static_cast<int>(state.range(0)), 1);
-    std::vector<double> vacuum, save;
+    QuitTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         folder.Restore();
         state.ResumeTiming();
-        const QMap<QString, long long> run = folder.Run(TimingApp(), {QStringLiteral("steps")});
-        if (!run.contains(QStringLiteral("save"))) {
-            state.SkipWithError("the child process did not time its steps");
+        if (!times.Add(folder.Run(TimingApp(), {QStringLiteral("quit")}))) {
+            state.SkipWithError("the child process did not quit");
             return;
         }
+        state.SetIterationTime(times.total.back() / 1000.0);
+    }
+    times.Report(state, "");
+}
+BENCHMARK(BM_QuitFromCtrlQ)->Arg(10)->Arg(10000)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuitCompared(benchmark::State& state)
+{
+    const char* baseline = std::getenv("TREVALUNE_BENCH_BASELINE");
+    if (!baseline) {
+        state.SkipWithError("TREVALUNE_BENCH_BASELINE names no baseline build");
+        return;
+    }
+    DataFolder folder(static_cast<int>(state.range(0)), 1);
+    QuitTimes now, before;
+    bool nowFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool runNow = (turn == 0) == nowFirst;
+            state.PauseTiming();
+            folder.Restore();
+            state.ResumeTiming();
+            const QMap<QString, long long> run =
+                folder.Run(runNow ? TimingApp() : QString::fromLocal8Bit(baseline), {QStringLiteral("quit")});
+            if (!(runNow ? now : before).Add(run)) {
+                state.SkipWithError("a child process did not quit");
+                return;
+            }
+        }
+        nowFirst = !nowFirst;
+        state.SetIterationTime(now.total.back() / 1000.0);
+    }
+    now.Report(state, "");
+    before.Report(state, "before_");
+    state.counters["ratio"] = Median(now.total) / Median(before.total);
+}
+BENCHMARK(BM_QuitCompared)->Arg(10000)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The close handling's two parts on their own.
+struct StepTimes {
+    std::vector<double> vacuum, save;
+
+    bool Add(const QMap<QString, long long>& run)
+    {
+        if (!run.contains(QStringLiteral("save")))
+            return false;
         vacuum.push_back(Milliseconds(run.value(QStringLiteral("vacuum"))));
         save.push_back(Milliseconds(run.value(QStringLiteral("save"))));
-        state.SetIterationTime(static_cast<double>(run.value(QStringLiteral("vacuum")) + run.value(QStringLiteral("save"))) / 1e9);
+        return true;
     }
-    state.counters["vacuum_ms"] = Median(vacuum);
-    state.counters["save_settings_ms"] = Median(save);
+};
+
+void BM_QuitSteps(benchmark::State& state)
+{
+    const char* baseline = std::getenv("TREVALUNE_BENCH_BASELINE");
+    DataFolder folder(static_cast<int>(state.range(0)), 1);
+    StepTimes now, before;
+    for (auto _ : state) {
+        for (int turn = 0; turn < (baseline ? 2 : 1); ++turn) {
+            state.PauseTiming();
+            folder.Restore();
+            state.ResumeTiming();
+            const QMap<QString, long long> run =
+                folder.Run(turn == 0 ? TimingApp() : QString::fromLocal8Bit(baseline), {QStringLiteral("steps")});
+            if (!(turn == 0 ? now : before).Add(run)) {
+                state.SkipWithError("a child process did not time its steps");
+                return;
+            }
+        }
+        state.SetIterationTime((now.vacuum.back() + now.save.back()) / 1000.0);
+    }
+    state.counters["vacuum_ms"] = Median(now.vacuum);
+    state.counters["save_settings_ms"] = Median(now.save);
+    if (baseline) {
+        state.counters["before_vacuum_ms"] = Median(before.vacuum);
+        state.counters["before_save_settings_ms"] = Median(before.save);
+    }
 }
-BENCHMARK(BM_QuitSteps)->Arg(10000)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuitSteps)->Arg(10000)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
