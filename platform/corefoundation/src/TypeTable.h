@@ -116,6 +116,12 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace arrays
+namespace dictionaries {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace dictionaries
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -133,8 +139,7 @@ inline constexpr TypeClass kTypeTable[] = {
     reserved(kErrorTypeID),
     reserved(kUUIDTypeID),
     {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
-    // Only the identifier so far: no dictionary is made yet.
-    {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
+    {kDictionaryTypeID,  "CFDictionary", dictionaries::equal, dictionaries::hash, dictionaries::describe, dictionaries::finalize},
     reserved(kURLTypeID),
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),
