@@ -70,12 +70,25 @@ struct Sample {
 
 TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
-        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull));
+        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull)), dictionary(typeid(CFDictionary)),
+        mutableDictionary(typeid(CFMutableDictionary));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
         {"mutable array", [] { return ::CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
+        {"immutable dictionary",
+         [] {
+             return ::CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
+        {"mutable dictionary",
+         [] {
+             return ::CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
         {"date", [] { return ::CFDateCreate(nullptr, 1000.0); }, {date, date, date}},
@@ -134,6 +147,7 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
          2},
         {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
         {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 4},
+        {"dictionary", [] { return ::CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr); }, 5},
         {"number", [] { return ::CFRetain(kCFNumberNaN); }, 6},
         {"null", [] { return ::CFRetain(kCFNull); }, 7},
         {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, rows.size() + 1},
