@@ -151,7 +151,7 @@ QString PrefsWindow::ChooseFolder(const QString& title)
     Presenter::FolderRequest request;
     request.title = title;
     request.actionCaption = QStringLiteral("Select");
-    request.startFolder = DlgFolder;
+    request.startFolder = Presenter::StartFolder(DlgFolder);
     request.parent = this;
     const QPointer<class PrefsWindow> self(this);
     const QString chosen = Presenter::current().chooseFolder(request);

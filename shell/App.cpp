@@ -4,6 +4,7 @@
 #include "dialogs/FirstLaunchWindow.h"
 #include "shell/AppResources.h"
 #include "shell/Database.h"
+#include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/MenuBar1.h"
 #include "shell/SupPrefs.h"
@@ -49,6 +50,12 @@ void App::CreateDatabaseFile()
         RequestQuit();
         return;
     }
+    CreateTableAndSample();
+}
+
+void App::CreateTableAndSample()
+{
+    Database& db = *Globals::DB;
     db.Execute(kCreateTable);
     db.Execute(kSampleInsert);
     if (db.Error()) {
@@ -99,6 +106,21 @@ void App::OpenDatabase()
             RequestQuit();
             return;
         }
+        // A file that holds nothing at all (zero bytes, or left empty by a
+        // first start that was cut short or a full disk) is taken like a
+        // missing one: it gets the table and the sample decision. A file
+        // holding anything else is used as it stands.
+        std::unique_ptr<DatabaseCursor> schema =
+            Globals::DB->Select(QStringLiteral("SELECT count(*) AS n FROM sqlite_master"));
+        if (!schema) {
+            Globals::DisplayDatabaseError(false);
+            RequestQuit();
+            return;
+        }
+        const bool empty = schema->Int64(QStringLiteral("n")) == 0;
+        schema->Close();
+        if (empty)
+            CreateTableAndSample();
     } catch (...) {
         Globals::ShowErrorMsg(QStringLiteral("There was an error initialising the database."), QString());
         RequestQuit();

@@ -18,8 +18,12 @@ public:
 
     // Creates the database file with its table and sample decision.
     void CreateDatabaseFile();
+    // Writes the table and the sample decision into the open, empty
+    // database; on failure shows the database error and requests the quit.
+    void CreateTableAndSample();
     // Replaces Globals::DB with a new connection on Trevalune.db, creating
-    // the file when it is missing. On failure shows why and requests the quit.
+    // the file when it is missing, and its table and sample decision when the
+    // file holds nothing at all. On failure shows why and requests the quit.
     void OpenDatabase();
 
     // The quit request: every operation that can make it returns at once

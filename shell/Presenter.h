@@ -17,13 +17,16 @@ class Presenter {
 public:
     enum class Icon { None, Caution, Note, Question };
 
+    // The title of every box that has none of its own.
+    static inline const QString kBoxTitle = QStringLiteral("Trevalune");
+
     // One modal message box. `buttons` are the captions, the first one being
     // the action button; `defaultButton` indexes `buttons`. With a parent the
     // box is attached to that window, otherwise it is modal for the whole
     // application.
     struct Message {
         Icon icon = Icon::None;
-        QString title;
+        QString title = kBoxTitle;
         QString message;
         QString explanation;
         QStringList buttons{QStringLiteral("OK")};
@@ -54,6 +57,10 @@ public:
 
     // Starts one play of the sound; never waits for it.
     virtual void playSound(QSoundEffect& sound) = 0;
+
+    // The folder a chooser is to start in: `designed` when it is an existing
+    // folder, else its nearest existing parent, else the home folder.
+    static QString StartFolder(const QString& designed);
 
     // The presenter in use: the installed one, else the Qt default.
     static Presenter& current();

@@ -180,7 +180,13 @@ void versioncheck::closeConnection()
         mReply = nullptr;
         // abort() reports synchronously: nothing of it may reach us.
         disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+        // An answer with an error status (400 and up) is failed by the
+        // network layer itself, by a call already on its way when its
+        // headers are seen: aborting it too would fail it a second time.
+        // Deleting the reply ends what is left of such a transfer.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 400 && reply->error() == QNetworkReply::NoError)
+            reply->abort();
         reply->deleteLater();
     }
     // A transfer that did not complete leaves no file behind.
@@ -598,7 +604,9 @@ void versioncheck::checkforupdate()
     confirm.icon = Presenter::Icon::Question;
     if (updInfo[UpdFile::RequireConfirm].toUpper() == QLatin1String("TRUE")) {
         confirm.message = updInfo[UpdFile::ConfirmMessage];
-        confirm.title = updInfo[UpdFile::ConfirmTitle];
+        // Without a title of its own the box keeps the application's.
+        if (!updInfo[UpdFile::ConfirmTitle].isEmpty())
+            confirm.title = updInfo[UpdFile::ConfirmTitle];
     } else {
         confirm.message = QStringLiteral("A new version is available.") + Globals::EndOfLine
                           + QStringLiteral("Would you like to downlaod the update now?");
@@ -711,7 +719,7 @@ void versioncheck::launchUpdate()
     request.title = QStringLiteral("Save to");
     request.actionCaption = QStringLiteral("Select");
     request.prompt = QStringLiteral("Folder to save downloaded file to");
-    request.startFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    request.startFolder = Presenter::StartFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     const QString folder = Presenter::current().chooseFolder(request);
     if (!(w = win()))
         return;

@@ -11,6 +11,7 @@
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
+#include "workspace/ResultLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +63,8 @@ QFont SizedFont(const QFont& base, int size, bool bold)
 
 // The two-line rows of the reason lists: the list draws the background,
 // the selection and the row picture; the reason text (bold, shortened with
-// an ellipsis) and the rating line are drawn here.
+// an ellipsis), the rating line and the mark of the current row are drawn
+// here.
 class ReasonRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -80,6 +82,13 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         const QString reason = opt.text;
         opt.text.clear();
+        // A selection fills the whole row, its picture included. The style's
+        // own mark of the current row, a light fill over the text part,
+        // would pass for a selection: the current row of the focused list is
+        // outlined instead (below).
+        opt.showDecorationSelected = true;
+        const bool current = opt.state & QStyle::State_HasFocus;
+        opt.state &= ~QStyle::State_HasFocus;
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const QRect cell = opt.rect;
@@ -114,6 +123,14 @@ public:
         // Horizontal grid line.
         painter->setPen(opt.palette.color(QPalette::Midlight));
         painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+
+        if (current) {
+            painter->setPen(QPen(opt.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
+                                                                              : QPalette::Highlight),
+                                 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(cell.adjusted(1, 1, -2, -2));
+        }
         painter->restore();
     }
 };
@@ -236,14 +253,17 @@ void MainWindow::_CreateControls0()
         buttons->setFocusPolicy(Qt::NoFocus);
         return buttons;
     };
-    auto makeLabel = [&](const QString& name, const Designed& d, const QString& text) {
-        auto* label = new QLabel(text, mContent);
+    auto setUpLabel = [&](QLabel* label, const QString& name, const Designed& d) {
         label->setObjectName(name);
         place(label, d);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         label->setAutoFillBackground(false);
         label->setFocusPolicy(Qt::NoFocus);
+    };
+    auto makeLabel = [&](const QString& name, const Designed& d, const QString& text) {
+        auto* label = new QLabel(text, mContent);
+        setUpLabel(label, name, d);
         return label;
     };
 
@@ -282,7 +302,8 @@ void MainWindow::_CreateControls0()
     cons->setFont(SizedFont(systemFont, 16, true));
     SetTextColour(cons, Qt::black);
 
-    QLabel* result = makeLabel(QStringLiteral("lblResult"), kLblResult, QStringLiteral("<result>"));
+    auto* result = new ResultLabel(QStringLiteral("<result>"), mContent);
+    setUpLabel(result, QStringLiteral("lblResult"), kLblResult);
     result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     result->setFont(systemFont);
@@ -326,7 +347,7 @@ AddRemoveButtons* MainWindow::btnCon() const { return findChild<AddRemoveButtons
 QPushButton* MainWindow::btnEdit() const { return findChild<QPushButton*>(QStringLiteral("btnEdit")); }
 QLabel* MainWindow::lblPro() const { return findChild<QLabel*>(QStringLiteral("lblPro")); }
 QLabel* MainWindow::lblCon() const { return findChild<QLabel*>(QStringLiteral("lblCon")); }
-QLabel* MainWindow::lblResult() const { return findChild<QLabel*>(QStringLiteral("lblResult")); }
+ResultLabel* MainWindow::lblResult() const { return findChild<ResultLabel*>(QStringLiteral("lblResult")); }
 QFrame* MainWindow::Separator1() const { return findChild<QFrame*>(QStringLiteral("Separator1")); }
 
 int MainWindow::CurrentRow(const QListWidget* list)
@@ -488,7 +509,7 @@ void MainWindow::Event_Open()
 {
     HandleMenuStatus();
     if (FirstTimeShow) {
-        lblResult()->setText(QString());
+        lblResult()->Clear();
         SetTextColour(lblPro(), kProColour);
         SetTextColour(lblCon(), kConColour);
         SetWindowPos();
@@ -854,12 +875,12 @@ qint64 MainWindow::ToPer(qint64 part, qint64 whole)
 
 void MainWindow::ShowResult()
 {
-    QLabel* label = lblResult();
+    ResultLabel* label = lblResult();
     QListWidget* pro = ProList();
     QListWidget* con = ConList();
     if (!label || !pro || !con)
         return;
-    label->setText(QString());
+    label->Clear();
     if (pro->count() == 0 && con->count() == 0)
         return;
 
@@ -872,25 +893,28 @@ void MainWindow::ShowResult()
     };
     const qint64 proSum = sum(pro);
     const qint64 conSum = sum(con);
-    const QString title = SupMisc::QStr(pmDecisions()->currentText());
+    // The label puts the title between double quotes and shortens it when
+    // the whole line does not fit.
+    const QString title = pmDecisions()->currentText();
 
     QString text;
     qint64 margin = 0;
     if (conSum < proSum) {
         SetTextColour(label, kProColour);
-        text = QStringLiteral("In favour of ") + title;
+        text = QStringLiteral("In favour of ");
         margin = 100 - ToPer(conSum, proSum);
     } else if (proSum < conSum) {
         SetTextColour(label, kConColour);
-        text = QStringLiteral("Currently against ") + title;
+        text = QStringLiteral("Currently against ");
         margin = 100 - ToPer(proSum, conSum);
     } else {
         SetTextColour(label, kUndecidedColour);
-        text = QStringLiteral("Undecided about ") + title;
+        text = QStringLiteral("Undecided about ");
     }
+    QString marginText;
     if (proSum != conSum)
-        text += QStringLiteral(" by a margin of ") + QString::number(margin) + QStringLiteral("%");
-    label->setText(text);
+        marginText = QStringLiteral(" by a margin of ") + QString::number(margin) + QStringLiteral("%");
+    label->SetLine(text, title, marginText);
 }
 
 void MainWindow::HandleMenuStatus()

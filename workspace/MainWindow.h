@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/ResultLabel.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -68,7 +70,7 @@ public:
     QPushButton* btnEdit() const;
     QLabel* lblPro() const;
     QLabel* lblCon() const;
-    QLabel* lblResult() const;
+    ResultLabel* lblResult() const;
     QFrame* Separator1() const;
 
     // The first selected row of a list, -1 when none is selected.

@@ -41,7 +41,29 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringGetMaximumSizeForEncoding, kCarbonFramework)   \
     X(CFStringGetCString, kCarbonFramework)                  \
     X(CFNumberGetType, kCarbonFramework)                     \
-    X(CFNumberGetValue, kCarbonFramework)
+    X(CFNumberGetValue, kCarbonFramework)                    \
+    X(CFDataCreate, kCarbonFramework)                        \
+    X(CFDataGetBytes, kCarbonFramework)                      \
+    X(CFDataGetLength, kCarbonFramework)                     \
+    X(CFDataCreateMutable, kCarbonFramework)                 \
+    X(CFDataCreateMutableCopy, kCarbonFramework)             \
+    X(CFDataAppendBytes, kCarbonFramework)                   \
+    X(CFDataDeleteBytes, kCarbonFramework)                   \
+    X(CFDataReplaceBytes, kCarbonFramework)                  \
+    X(CFErrorGetCode, kCarbonFramework)                      \
+    X(CFErrorCopyDescription, kCarbonFramework)              \
+    X(CFErrorGetDomain, kCarbonFramework)                    \
+    X(CFUUIDCreateFromUUIDBytes, kCoreFoundationFramework)   \
+    X(CFUUIDCreateFromString, kCoreFoundationFramework)      \
+    X(CFUUIDGetUUIDBytes, kCoreFoundationFramework)          \
+    X(CFUUIDCreateString, kCoreFoundationFramework)          \
+    X(CFCopyDescription, kCoreFoundationFramework)           \
+    X(CFStringFindWithOptions, kCarbonFramework)             \
+    X(CFStringInsert, kCarbonFramework)                      \
+    X(CFStringTrim, kCarbonFramework)                        \
+    X(CFStringTrimWhitespace, kCarbonFramework)              \
+    X(CFURLCopyNetLocation, kCarbonFramework)                \
+    X(CFURLCopyPassword, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

@@ -4,7 +4,9 @@
 
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/core/PlatformText.h"
+#include "cfobjects/framework/PlatformString.h"
 #include "cfobjects/framework/TypeMismatchException.h"
+#include "cfobjects/values/CFString.h"
 
 // The deprecated forms are defined and forwarded to here.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -122,6 +124,16 @@ std::uint64_t CFType::Event_ClassID() const {
 
 fw::Variant CFType::Event_VariantValue() const {
     return {};
+}
+
+fw::Text CFType::Description() const {
+    if (!HoldsReference()) return {};
+    // The copy is owned by a string wrapper, which releases it.
+    const std::shared_ptr<CFString> description = Allocate<CFString>();
+    fw::PlatformString copy = fw::PlatformString::Adopt(Resolve<ByName::CFCopyDescription>()(Handle()));
+    description->Constructor(static_cast<CFTypeRef>(copy.Get()), HasOwnership(true));
+    static_cast<void>(copy.Detach());
+    return description->Operator_ConvertText();
 }
 
 std::int64_t CFType::debugRefCount() const {

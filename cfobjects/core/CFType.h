@@ -140,6 +140,11 @@ public:
     /// The wrapper's value in framework terms; the nil variant by default.
     virtual fw::Variant Event_VariantValue() const;
 
+    /// The platform's debug description of the object (CFCopyDescription,
+    /// by name); the empty text, without a platform call, when the wrapper
+    /// holds no reference.
+    fw::Text Description() const;
+
     /// RefCount, for inspection in a debugger.
     std::int64_t debugRefCount() const;
 

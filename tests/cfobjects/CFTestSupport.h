@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/core/ClassLevelState.h"
 #include "cfobjects/framework/FunctionLoader.h"
+#include "cfobjects/framework/FunctionNotFoundException.h"
 
 namespace cftest {
 
@@ -137,6 +139,30 @@ using WrapperList = std::shared_ptr<std::vector<std::shared_ptr<CoreFoundation::
 /// A list of wrappers, as the array constructor takes it.
 inline WrapperList ListOf(std::initializer_list<std::shared_ptr<CoreFoundation::CFType>> wrappers) {
     return std::make_shared<std::vector<std::shared_ptr<CoreFoundation::CFType>>>(wrappers);
+}
+
+/// One operation that calls a function bound by name.
+struct ByNameCall {
+    const char* function;
+    const char* library;
+    std::function<void()> call;
+};
+
+/// Each call, with its function hidden from the loader, raises the
+/// function-not-found error naming that function and library.
+inline void ExpectEachRaisesFunctionNotFound(const std::vector<ByNameCall>& calls) {
+    for (const ByNameCall& c : calls) {
+        SCOPED_TRACE(c.function);
+        fw::FunctionLoader::Hide(c.function);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const fw::FunctionNotFoundException& e) {
+            EXPECT_EQ(e.FunctionName(), c.function);
+            EXPECT_EQ(e.LibraryName(), c.library);
+        }
+        fw::FunctionLoader::Unhide(c.function);
+    }
 }
 
 }  // namespace cftest

@@ -116,6 +116,11 @@ const std::vector<ConstantCase>& constantCases() {
         STRING_CONSTANT(kCFURLTotalFileAllocatedSizeKey, "NSURLTotalFileAllocatedSizeKey"),
         STRING_CONSTANT(kCFURLTypeIdentifierKey, "NSURLTypeIdentifierKey"),
         STRING_CONSTANT(kCFURLVolumeURLKey, "NSURLVolumeURLKey"),
+        STRING_CONSTANT(kCFErrorDomainPOSIX, "NSPOSIXErrorDomain"),
+        STRING_CONSTANT(kCFErrorDomainOSStatus, "NSOSStatusErrorDomain"),
+        STRING_CONSTANT(kCFErrorDomainCocoa, "NSCocoaErrorDomain"),
+        STRING_CONSTANT(kCFErrorLocalizedDescriptionKey, "NSLocalizedDescription"),
+        STRING_CONSTANT(kCFErrorLocalizedFailureReasonKey, "NSLocalizedFailureReason"),
     };
     return cases;
 }
@@ -202,7 +207,7 @@ void expectConstantAt(const ConstantCase& c, const void* address) {
 }
 
 TEST_F(LoaderTest, EveryConstantIsFoundThroughBothBundlesAndBothLibraryNames) {
-    EXPECT_EQ(constantCases().size(), 11u + 6u + 29u);
+    EXPECT_EQ(constantCases().size(), 11u + 6u + 29u + 5u);
     for (const ConstantCase& c : constantCases()) {
         std::vector<void*> addresses;
         for (const Route& route : dataRoutes()) {

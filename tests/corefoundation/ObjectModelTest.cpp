@@ -3,6 +3,7 @@
 #include "CFTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -37,6 +38,19 @@ std::vector<Maker> createAndCopyFunctions() {
          }},
         {"CFCopyDescription", [] { return CFCopyDescription(kCFBooleanTrue); }},
         {"CFCopyTypeIDDescription", [] { return CFCopyTypeIDDescription(CFStringGetTypeID()); }},
+        {"CFDataCreate", [] { return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("ab"), 2); }},
+        {"CFErrorCreate", [] { return CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, nullptr); }},
+        {"CFErrorCopyDescription",
+         [] {
+             CFOwned<CFErrorRef> error(CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, nullptr));
+             return CFErrorCopyDescription(error.get());
+         }},
+        {"CFUUIDCreate", [] { return CFUUIDCreate(nullptr); }},
+        {"CFUUIDCreateString",
+         [] {
+             CFOwned<CFUUIDRef> uuid(CFUUIDCreate(nullptr));
+             return CFUUIDCreateString(nullptr, uuid.get());
+         }},
     };
 }
 
@@ -253,6 +267,26 @@ CFTypeRef stringOf(const char* text) {
     return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
 }
 
+CFTypeRef dataOf(const char* bytes) {
+    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes), static_cast<CFIndex>(std::strlen(bytes)));
+}
+
+CFTypeRef mutableDataOf(const char* bytes) {
+    CFMutableDataRef data = CFDataCreateMutable(nullptr, 0);
+    CFDataAppendBytes(data, reinterpret_cast<const UInt8*>(bytes), static_cast<CFIndex>(std::strlen(bytes)));
+    return data;
+}
+
+CFTypeRef uuidOf(const char* text) {
+    CFOwned<CFTypeRef> string(stringOf(text));
+    return CFUUIDCreateFromString(nullptr, static_cast<CFStringRef>(string.get()));
+}
+
+CFTypeRef errorOf(CFStringRef domain, CFIndex code, CFTypeRef description = nullptr) {
+    const CFTypeRef key = kCFErrorLocalizedDescriptionKey;
+    return CFErrorCreateWithUserInfoKeysAndValues(nullptr, domain, code, &key, &description, description ? 1 : 0);
+}
+
 TEST_F(ObjectModelTest, EqualObjectsHaveEqualHashes) {
     const std::vector<EqualityCase> cases = {
         {"equal strings", [] { return stringOf("héllo"); }, [] { return stringOf("héllo"); }, true},
@@ -266,6 +300,26 @@ TEST_F(ObjectModelTest, EqualObjectsHaveEqualHashes) {
         {"NaN and NaN", [] { return numberOf(std::nan("")); }, [] { return CFRetain(kCFNumberNaN); }, true},
         {"string and number", [] { return stringOf("1"); }, [] { return numberOf(1LL); }, false},
         {"true and false", [] { return CFRetain(kCFBooleanTrue); }, [] { return CFRetain(kCFBooleanFalse); }, false},
+        {"data and mutable data with equal bytes", [] { return dataOf("ab"); }, [] { return mutableDataOf("ab"); },
+         true},
+        {"data differing in one byte", [] { return dataOf("ab"); }, [] { return dataOf("ac"); }, false},
+        {"empty data", [] { return dataOf(""); }, [] { return mutableDataOf(""); }, true},
+        {"data and string of its bytes", [] { return dataOf("ab"); }, [] { return stringOf("ab"); }, false},
+        {"UUIDs read in either case", [] { return uuidOf("0123ABCD-89ab-cdef-fedc-ba9876543210"); },
+         [] { return uuidOf("0123abcd-89AB-CDEF-FEDC-BA9876543210"); }, true},
+        {"UUIDs differing in one digit", [] { return uuidOf("0123ABCD-89ab-cdef-fedc-ba9876543210"); },
+         [] { return uuidOf("0123ABCD-89ab-cdef-fedc-ba9876543211"); }, false},
+        {"errors of one domain and code", [] { return errorOf(kCFErrorDomainPOSIX, 2); },
+         [] { return CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, nullptr); }, true},
+        {"errors of one domain and description",
+         [] { return errorOf(kCFErrorDomainPOSIX, 2, CFSTR("gone")); },
+         [] { return errorOf(kCFErrorDomainPOSIX, 2, CFSTR("gone")); }, true},
+        {"errors differing in description", [] { return errorOf(kCFErrorDomainPOSIX, 2, CFSTR("gone")); },
+         [] { return errorOf(kCFErrorDomainPOSIX, 2, CFSTR("lost")); }, false},
+        {"errors differing in code", [] { return errorOf(kCFErrorDomainPOSIX, 2); },
+         [] { return errorOf(kCFErrorDomainPOSIX, 3); }, false},
+        {"errors differing in domain", [] { return errorOf(kCFErrorDomainPOSIX, 2); },
+         [] { return errorOf(kCFErrorDomainCocoa, 2); }, false},
     };
     for (const EqualityCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +345,12 @@ TEST_F(ObjectModelTest, DescriptionsNameTheTypeAndTheValue) {
         {"number", [] { return numberOf(42LL); }, {"CFNumber", "42"}},
         {"bundle", [] { return CFRetain(CFBundleGetBundleWithIdentifier(CFSTR("com.apple.Carbon"))); },
          {"CFBundle", "com.apple.Carbon"}},
+        {"data", [] { return dataOf("abc"); }, {"CFData", "length = 3", "616263"}},
+        {"long data", [] { return dataOf("0123456789abcdefghijklmnopqrstuvwxyz"); },
+         {"CFData", "length = 36", "3031", " ... ", "7a"}},
+        {"UUID", [] { return uuidOf("0123abcd-89ab-cdef-fedc-ba9876543210"); },
+         {"CFUUID", "0123ABCD-89AB-CDEF-FEDC-BA9876543210"}},
+        {"error", [] { return errorOf(kCFErrorDomainCocoa, 260); }, {"CFError", "NSCocoaErrorDomain", "260"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

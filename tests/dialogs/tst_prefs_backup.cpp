@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScopedHome.h"
 
 #include "dialogs/DatabaseBackup.h"
 #include "dialogs/PictureCanvas.h"
@@ -323,7 +324,9 @@ private slots:
 
     void choosersStartInTheFolderChosenLast()
     {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const ScopedHome home(Folder(QStringLiteral("home")));
+        const QString documents = Folder(QStringLiteral("home/Documents"));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
         const QString chosen = Folder(QStringLiteral("chosen"));
         class PrefsWindow* window = OpenPrefs();
 
@@ -351,6 +354,41 @@ private slots:
         // Only the restore from the chosen (empty) folder said anything.
         QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("No database found in that location.")});
         QVERIFY(window->isVisible());
+    }
+
+    // A chooser never opens in a folder that is not there.
+    void chooserStartsInAnExistingFolder_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<bool>("chosenGone");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("Documents") << true << false << "home/Documents";
+        QTest::newRow("no Documents: home") << false << false << "home";
+        QTest::newRow("folder chosen last gone: its parent") << true << true << "work";
+    }
+    void chooserStartsInAnExistingFolder()
+    {
+        QFETCH(bool, documents);
+        QFETCH(bool, chosenGone);
+        QFETCH(QString, start);
+        const ScopedHome home(Folder(QStringLiteral("home")));
+        if (documents)
+            Folder(QStringLiteral("home/Documents"));
+        class PrefsWindow* window = OpenPrefs();
+        if (chosenGone) {
+            const QString chosen = Folder(QStringLiteral("work/chosen"));
+            mPresenter->folderAnswers.enqueue(chosen);
+            QTest::mouseClick(window->BevelButton2(), Qt::LeftButton);
+            QCOMPARE(window->DlgFolder, chosen);
+            QVERIFY(QDir(chosen).removeRecursively());
+            mPresenter->clear();
+        }
+
+        QTest::mouseClick(window->BevelButton1(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->folderRequests.size(), 1);
+        QCOMPARE(mPresenter->folderRequests[0].startFolder, QDir::toNativeSeparators(mWork->filePath(start)));
+        QVERIFY(mPresenter->messages.isEmpty());
     }
 
     // The dialog goes away while its chooser is open: the button's work ends

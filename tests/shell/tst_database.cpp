@@ -91,7 +91,10 @@ private slots:
 
     // Opening through the application object.
     void firstOpenCreatesTableAndSample();
+    void emptyFileGetsTableAndSample_data();
+    void emptyFileGetsTableAndSample();
     void nextInsertGetsIdOne();
+    void existingFileWithoutTableOpensUntouched_data();
     void existingFileWithoutTableOpensUntouched();
     void reopenReplacesConnection();
     void connectFailureShowsErrorAndQuits_data();
@@ -131,6 +134,9 @@ private:
     QTemporaryDir mTemp;
     // A scratch database with the Decisions table and rows 0..2.
     std::unique_ptr<Database> ScratchDatabase();
+    // Globals::DB is open on the table and the one sample row of a first
+    // start, committed.
+    void VerifyFirstStartContents();
 };
 
 void TestDatabase::init()
@@ -172,6 +178,44 @@ void TestDatabase::firstOpenCreatesTableAndSample()
     QVERIFY(mPresenter->messages.isEmpty());
     QVERIFY(!App()->QuitRequested());
     QVERIFY(QFileInfo::exists(DatabasePath()));
+    VerifyFirstStartContents();
+}
+
+void TestDatabase::emptyFileGetsTableAndSample_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("zero bytes") << "zero";
+    QTest::newRow("database without any table") << "no table";
+    QTest::newRow("table made and dropped again") << "dropped";
+}
+
+void TestDatabase::emptyFileGetsTableAndSample()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(DataFolder()));
+    if (kind == QLatin1String("zero")) {
+        QFile file(DatabasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("no table")) {
+        RawExec(DatabasePath(), "PRAGMA user_version = 7");
+    } else {
+        RawExec(DatabasePath(), "create table Other (x); drop table Other");
+    }
+
+    App()->OpenDatabase();
+
+    QVERIFY(mPresenter->messages.isEmpty());
+    QVERIFY(!App()->QuitRequested());
+    VerifyFirstStartContents();
+
+    // Saving works from now on.
+    QVERIFY(Globals::DB->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("Move?")}}));
+    QVERIFY(Globals::DB->Commit());
+    QCOMPARE(Globals::DB->LastRowId(), 1);
+}
+
+void TestDatabase::VerifyFirstStartContents()
+{
     QVERIFY(Globals::DB && Globals::DB->IsConnected());
     QVERIFY(!Globals::DB->InTransaction());
 
@@ -228,10 +272,18 @@ void TestDatabase::nextInsertGetsIdOne()
     QCOMPARE(row->Text(QStringLiteral("Decision")), QStringLiteral("Move?"));
 }
 
+void TestDatabase::existingFileWithoutTableOpensUntouched_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::newRow("another table") << QByteArray("create table Other (x); insert into Other values (1)");
+    QTest::newRow("only a view") << QByteArray("create view Other as select 1 as x");
+}
+
 void TestDatabase::existingFileWithoutTableOpensUntouched()
 {
+    QFETCH(QByteArray, sql);
     QVERIFY(QDir().mkpath(DataFolder()));
-    RawExec(DatabasePath(), "create table Other (x); insert into Other values (1)");
+    RawExec(DatabasePath(), sql.constData());
     const QByteArray before = FileHash(DatabasePath());
 
     App()->OpenDatabase();

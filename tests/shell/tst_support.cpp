@@ -325,7 +325,7 @@ void TestSupport::messageDialogs()
     QCOMPARE(presenter.messages.size(), 1);
     const auto& shown = presenter.messages.first();
     QCOMPARE(int(shown.icon), icon);
-    QCOMPARE(shown.title, QString());
+    QCOMPARE(shown.title, QStringLiteral("Trevalune"));
     QCOMPARE(shown.message, message);
     QCOMPARE(shown.explanation, explanation);
     QCOMPARE(shown.buttons, buttons);
@@ -375,6 +375,7 @@ void TestSupport::help()
     QCOMPARE(presenter.messages.size(), 1);
     const auto& shown = presenter.messages.first();
     QCOMPARE(shown.icon, Presenter::Icon::Caution);
+    QCOMPARE(shown.title, QStringLiteral("Trevalune"));
     QCOMPARE(shown.message, QStringLiteral("Unable to launch the help."));
     QCOMPARE(shown.explanation, QStringLiteral("You can download help files from https://downloads.example.org/files"));
     QCOMPARE(shown.parent, nullptr);

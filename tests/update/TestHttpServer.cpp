@@ -178,6 +178,15 @@ void TestHttpServer::finish(QTcpSocket* socket, const Response& response)
     socket->disconnectFromHost();
 }
 
+int TestHttpServer::connectedWaitingCount() const
+{
+    int count = 0;
+    for (const Waiting& waiting : mWaiting)
+        if (waiting.socket && waiting.socket->state() == QAbstractSocket::ConnectedState)
+            ++count;
+    return count;
+}
+
 void TestHttpServer::sendNextPart()
 {
     if (mWaiting.isEmpty())

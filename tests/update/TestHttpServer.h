@@ -61,6 +61,8 @@ public:
 
     // Paced or held answers waiting for their next part.
     int waitingCount() const { return int(mWaiting.size()); }
+    // Of those, the answers whose client is still connected.
+    int connectedWaitingCount() const;
     // Sends the next part of the oldest waiting answer (the status line and
     // headers with the first part when it was held) and ends it after its
     // last part.

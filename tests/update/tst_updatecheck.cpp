@@ -1,6 +1,7 @@
 // The update window and a whole update check against a local HTTP server.
 #include "TestHttpServer.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScopedHome.h"
 
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
@@ -95,6 +96,7 @@ private slots:
     void newerDownloadedAndSaved();
     void verificationFails_data();
     void verificationFails();
+    void saveCancelled_data();
     void saveCancelled();
     void existingTarget_data();
     void existingTarget();
@@ -136,6 +138,9 @@ private:
     TestHttpServer* mServer = nullptr;
     RecordingPresenter* mPresenter = nullptr;
     QTemporaryDir* mSaveFolder = nullptr;
+    // A home folder of the test's own, with a Desktop folder.
+    QTemporaryDir* mHomeFolder = nullptr;
+    ScopedHome* mHome = nullptr;
 };
 
 void UpdateCheckTest::initTestCase()
@@ -146,12 +151,19 @@ void UpdateCheckTest::initTestCase()
 
 void UpdateCheckTest::init()
 {
+    // The network layer complains when a reply is failed twice (once by the
+    // answer's status, once more by the checker): no check may cause that.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QNetworkReply")));
     mServer = new TestHttpServer;
     QVERIFY(mServer->listen());
     AppEnvironment::setDownloadsUrl(mServer->url("/dl/"));
     mPresenter = new RecordingPresenter;
     mSaveFolder = new QTemporaryDir;
     QVERIFY(mSaveFolder->isValid());
+    mHomeFolder = new QTemporaryDir;
+    QVERIFY(mHomeFolder->isValid());
+    QVERIFY(QDir(mHomeFolder->path()).mkpath(QStringLiteral("Desktop")));
+    mHome = new ScopedHome(mHomeFolder->path());
     const QString folder = UpdateFiles::privateFolder();
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir(folder).removeRecursively());
@@ -160,13 +172,23 @@ void UpdateCheckTest::init()
 
 void UpdateCheckTest::cleanup()
 {
+    // Every box is titled like the application, except a confirmation with a
+    // title of its own (newerDeclined).
+    QStringList wrongTitles;
+    for (const RecordingPresenter::Shown& shown : mPresenter->messages)
+        if (shown.buttons != QStringList{"OK", "Cancel"} && shown.title != QLatin1String("Trevalune"))
+            wrongTitles << shown.message + " titled \"" + shown.title + '"';
+
     while (class updateWin* w = openWindow())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete mSaveFolder;
+    delete mHome;
+    delete mHomeFolder;
     delete mPresenter;
     delete mServer;
     AppEnvironment::reset();
+    QVERIFY2(wrongTitles.isEmpty(), qPrintable(wrongTitles.join(", ")));
 }
 
 void UpdateCheckTest::serveDescription(const QByteArray& text)
@@ -332,37 +354,62 @@ void UpdateCheckTest::accessorKeepsOneWindow()
 
 void UpdateCheckTest::failingStatus_data()
 {
+    QTest::addColumn<bool>("download");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("row");
     QTest::addColumn<bool>("retryEnabled");
-    QTest::newRow("403") << 403 << "     Server reports 403: Forbidden. Unable to download" << true;
-    QTest::newRow("404") << 404 << "     Server reports 404: File Not found. Unable to download." << true;
-    QTest::newRow("500") << 500 << "     Unexpected HTTP Response: 500. Cannot continue." << false;
-    QTest::newRow("401") << 401 << "     Unexpected HTTP Response: 401. Cannot continue." << false;
-    QTest::newRow("206") << 206 << "     Unexpected HTTP Response: 206. Cannot continue." << false;
-    QTest::newRow("304") << 304 << "     Unexpected HTTP Response: 304. Cannot continue." << false;
-    QTest::newRow("307") << 307 << "     Unexpected HTTP Response: 307. Cannot continue." << false;
+    const QString forbidden = QStringLiteral("     Server reports 403: Forbidden. Unable to download");
+    const QString notFound = QStringLiteral("     Server reports 404: File Not found. Unable to download.");
+    QTest::newRow("403") << false << 403 << forbidden << true;
+    QTest::newRow("404") << false << 404 << notFound << true;
+    QTest::newRow("500") << false << 500 << "     Unexpected HTTP Response: 500. Cannot continue." << false;
+    QTest::newRow("401") << false << 401 << "     Unexpected HTTP Response: 401. Cannot continue." << false;
+    QTest::newRow("206") << false << 206 << "     Unexpected HTTP Response: 206. Cannot continue." << false;
+    QTest::newRow("304") << false << 304 << "     Unexpected HTTP Response: 304. Cannot continue." << false;
+    QTest::newRow("307") << false << 307 << "     Unexpected HTTP Response: 307. Cannot continue." << false;
+    QTest::newRow("download 403") << true << 403 << forbidden << true;
+    QTest::newRow("download 404") << true << 404 << notFound << true;
+    QTest::newRow("download 500") << true << 500 << "     Unexpected HTTP Response: 500. Cannot continue." << false;
+    QTest::newRow("download 206") << true << 206 << "     Unexpected HTTP Response: 206. Cannot continue." << false;
 }
 
 void UpdateCheckTest::failingStatus()
 {
+    QFETCH(bool, download);
     QFETCH(int, status);
     QFETCH(QString, row);
     QFETCH(bool, retryEnabled);
 
-    mServer->setResponse(kDescriptionPath, TestHttpServer::statusOnly(status, "Whatever"));
+    // The answer's body is still coming when the checker gives up on it
+    // (except for a 401, whose whole body the network layer reads before it
+    // reports the headers, as it may ask for credentials).
+    TestHttpServer::Response answer = TestHttpServer::statusOnly(status, "Whatever");
+    answer.parts = {"<html>", "</html>"};
+    answer.paced = status != 401;
+    const QByteArray downloadPath = "/files/Trevalune-2.zip";
+    if (download)
+        descriptionFor("PK", downloadPath);
+    mServer->setResponse(download ? downloadPath : kDescriptionPath, answer);
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
+    // The connection is closed.
+    QTRY_COMPARE_WITH_TIMEOUT(mServer->connectedWaitingCount(), 0, 20000);
 
-    QCOMPARE(w->logRows(), (QStringList{kConnecting, row}));
+    if (download)
+        QCOMPARE(w->logRows().mid(4), (QStringList{kNewFound, kCommenced, kEstablished, row}));
+    else
+        QCOMPARE(w->logRows(), (QStringList{kConnecting, row}));
     QCOMPARE(w->Status()->text(), QStringLiteral("Server Error. Please try again later."));
     QCOMPARE(w->startTry()->text(), QStringLiteral("Retry"));
     QCOMPARE(w->startTry()->isEnabled(), retryEnabled);
-    QVERIFY(mPresenter->messages.isEmpty());
-    QVERIFY(!QFile::exists(tempPath("myapp.upd")));
-    QCOMPARE(mServer->requests.size(), 1);
-    QCOMPARE(mServer->requests[0].method, QByteArray("GET"));
-    QCOMPARE(mServer->requests[0].header("User-Agent"), QByteArray("App Updater"));
+    // Only the download's confirmation was asked.
+    QCOMPARE(mPresenter->messages.size(), download ? 1 : 0);
+    QVERIFY(!QFile::exists(tempPath(download ? "Trevalune-2.zip" : "myapp.upd")));
+    const QList<QByteArray> requested = download ? QList<QByteArray>{kDescriptionPath, downloadPath}
+                                                 : QList<QByteArray>{kDescriptionPath};
+    QCOMPARE(mServer->requestedTargets(), requested);
+    QCOMPARE(mServer->requests.last().method, QByteArray("GET"));
+    QCOMPARE(mServer->requests.last().header("User-Agent"), QByteArray("App Updater"));
 }
 
 void UpdateCheckTest::redirectLimit_data()
@@ -490,7 +537,9 @@ void UpdateCheckTest::newerDeclined_data()
     QTest::newRow("the file's own texts")
         << QByteArray("REQUIRE CONFIRM=Yes\nCONFIRM TITLE=Update ready\nCONFIRM MESSAGE=Get it?\n") << "Update ready"
         << "Get it?";
-    QTest::newRow("own texts missing") << QByteArray("REQUIRE CONFIRM=yes\n") << "" << "";
+    QTest::newRow("own title missing") << QByteArray("REQUIRE CONFIRM=yes\nCONFIRM MESSAGE=Get it?\n")
+                                       << "Trevalune" << "Get it?";
+    QTest::newRow("own texts missing") << QByteArray("REQUIRE CONFIRM=yes\n") << "Trevalune" << "";
 }
 
 void UpdateCheckTest::newerDeclined()
@@ -621,13 +670,25 @@ void UpdateCheckTest::verificationFails()
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
+void UpdateCheckTest::saveCancelled_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("chooser starts on the desktop") << true;
+    QTest::newRow("no desktop: chooser starts at home") << false;
+}
+
 void UpdateCheckTest::saveCancelled()
 {
+    QFETCH(bool, desktop);
+    const QString home = mHomeFolder->path();
+    if (!desktop)
+        QVERIFY(QDir(home + "/Desktop").removeRecursively());
     descriptionFor("bytes", "/files/T.zip");
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
 
     QCOMPARE(mPresenter->folderRequests.size(), 1);
+    QCOMPARE(mPresenter->folderRequests[0].startFolder, QDir::toNativeSeparators(desktop ? home + "/Desktop" : home));
     QCOMPARE(w->Status()->text(), QStringLiteral("Updated file not saved."));
     QCOMPARE(w->lastLogRow(), QStringLiteral("User chose not to save the updated file."));
     QVERIFY(!w->startTry()->isEnabled());

@@ -53,6 +53,23 @@ QList<int> SelectedRows(const QListWidget* list)
 
 QRgb TextColour(const QLabel* label) { return label->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF; }
 
+// The label's text, wrapped as the label draws it, lies within the label; a
+// shortened line takes more than one of its lines (it was not shortened
+// more than needed).
+void ExpectLineFitsLabel(const ResultLabel* label)
+{
+    const QRect area = label->contentsRect();
+    const QRect needed =
+        label->fontMetrics().boundingRect(area, int(label->alignment()) | Qt::TextWordWrap, label->text());
+    QVERIFY2(area.contains(needed), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                   .arg(needed.width())
+                                                   .arg(needed.height())
+                                                   .arg(area.width())
+                                                   .arg(area.height())));
+    if (label->text() != label->FullLine())
+        QVERIFY(needed.height() > label->fontMetrics().lineSpacing());
+}
+
 bool RowExists(qint64 id)
 {
     auto cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QVariant(id)});
@@ -162,7 +179,80 @@ private slots:
         class MainWindow* window = Open();
         QCOMPARE(window->pmDecisions()->currentText(), title);
         QCOMPARE(window->lblResult()->text(), text);
+        QCOMPARE(window->lblResult()->toolTip(), QString());
         QCOMPARE(TextColour(window->lblResult()), QRgb(colour));
+    }
+
+    // A title of a few hundred characters: the quoted title is shortened in
+    // its middle so that the whole line, verdict and margin included, lies
+    // within the label; the full line is the tool tip.
+    void longTitleFitsTheResultLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proRatings");
+        QTest::addColumn<QString>("conRatings");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("margin");
+        QTest::addColumn<int>("width");
+        const QString words = QStringLiteral("Should I move to the coast this year ").repeated(20).left(600);
+        const QString oneWord = QString(600, QLatin1Char('W'));
+        QTest::newRow("words, in favour") << words << "9" << "7" << "In favour of " << " by a margin of 22%" << 451;
+        QTest::newRow("words, against") << words << "3" << "10" << "Currently against " << " by a margin of 70%"
+                                        << 451;
+        QTest::newRow("words, undecided") << words << "5" << "5" << "Undecided about " << "" << 451;
+        QTest::newRow("one long word") << oneWord << "9" << "7" << "In favour of " << " by a margin of 22%" << 451;
+        QTest::newRow("wide window") << words << "9" << "7" << "In favour of " << " by a margin of 22%" << 1400;
+    }
+
+    void longTitleFitsTheResultLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, proRatings);
+        QFETCH(QString, conRatings);
+        QFETCH(QString, verdict);
+        QFETCH(QString, margin);
+        QFETCH(int, width);
+        QCOMPARE(title.size(), 600);
+        AddDecision(title, QStringLiteral("a"), proRatings, QStringLiteral("b"), conRatings);
+        class MainWindow* window = Open();
+        window->SetContentSize(width, 400);
+        QTRY_COMPARE(window->ContentWidth(), width);
+
+        ResultLabel* label = window->lblResult();
+        const QString full = verdict + '"' + title + '"' + margin;
+        QCOMPARE(label->FullLine(), full);
+        QCOMPARE(label->toolTip(), full);
+        const QString shown = label->text();
+        QVERIFY2(shown.startsWith(verdict + '"') && shown.endsWith('"' + margin), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        // Both ends of the title stay.
+        QVERIFY(shown.contains('"' + title.left(3)));
+        QVERIFY(shown.contains(title.right(3) + '"'));
+        QVERIFY(shown.size() < full.size());
+        ExpectLineFitsLabel(label);
+    }
+
+    // The label departs from the full line only while it does not fit, and
+    // fits the line again whenever its size changes.
+    void resultLineRefitsWhenTheLabelResizes()
+    {
+        const QString title = QStringLiteral("Should I take the job in the city, or stay where I am and keep my garden");
+        AddDecision(title, QStringLiteral("a"), QStringLiteral("9"), QStringLiteral("b"), QStringLiteral("7"));
+        class MainWindow* window = Open();
+        ResultLabel* label = window->lblResult();
+        const QString full = "In favour of \"" + title + "\" by a margin of 22%";
+
+        for (const int width : {451, 900, 451, 700, 560}) {
+            window->SetContentSize(width, 400);
+            QTRY_COMPARE(window->ContentWidth(), width);
+            ExpectLineFitsLabel(label);
+            const bool fitsWhole = label->text() == full;
+            QCOMPARE(label->toolTip(), fitsWhole ? QString() : full);
+            if (width == 451)
+                QVERIFY(!fitsWhole);
+            if (width == 900)
+                QVERIFY(fitsWhole);
+        }
     }
 
     void resultLineBlankKeepsColour()
@@ -372,6 +462,65 @@ private slots:
         QTest::keyClick(window->ConList(), Qt::Key_A, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(SelectedRows(window->ConList()).size(), selected);
         QCOMPARE(window->btnCon()->RemoveEnabled(), selected > 0);
+    }
+
+    // A selected row is filled across its whole width, picture included; the
+    // current row of the focused list is outlined, not filled, so that it
+    // cannot pass for a selection.
+    void selectionAndCurrentRowPainting_data()
+    {
+        QTest::addColumn<bool>("isPro");
+        QTest::newRow("pro list") << true;
+        QTest::newRow("con list") << false;
+    }
+
+    void selectionAndCurrentRowPainting()
+    {
+        QFETCH(bool, isPro);
+        const QString reasons = QStringLiteral("alpha\nbeta");
+        const QString ratings = QStringLiteral("9\n5");
+        if (isPro)
+            AddDecision(QStringLiteral("D"), reasons, ratings);
+        else
+            AddDecision(QStringLiteral("D"), QString(), QString(), reasons, ratings);
+        class MainWindow* window = Open();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QListWidget* list = isPro ? window->ProList() : window->ConList();
+        QListWidget* other = isPro ? window->ConList() : window->ProList();
+
+        // Reached by the keyboard; row 0 current but not selected, row 1
+        // selected but not current.
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        list->item(1)->setSelected(true);
+        QCOMPARE(SelectedRows(list), QList<int>{1});
+
+        const QColor base = list->palette().color(QPalette::Active, QPalette::Base);
+        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect current = list->visualItemRect(list->item(0));
+        const QRect selected = list->visualItemRect(list->item(1));
+        QImage image = list->viewport()->grab().toImage();
+        auto colour = [&](int x, int y) { return image.pixelColor(x, y).rgb() & 0xFFFFFF; };
+        auto rgb = [](const QColor& c) { return c.rgb() & 0xFFFFFF; };
+
+        // The selection: filled left of the picture as well as over the text.
+        QCOMPARE(colour(selected.left() + 1, selected.center().y()), rgb(highlight));
+        QCOMPARE(colour(selected.right() - 3, selected.top() + 6), rgb(highlight));
+        // The current row: empty inside, marked along its edge.
+        QCOMPARE(colour(current.right() - 20, current.top() + 6), rgb(base));
+        QCOMPARE(colour(current.right() - 20, current.bottom() - 6), rgb(base));
+        QVERIFY(colour(current.center().x(), current.top() + 1) != rgb(base));
+        QVERIFY(colour(current.left() + 1, current.top() + 6) != rgb(base));
+
+        // Without the focus the current row is not marked.
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), other);
+        image = list->viewport()->grab().toImage();
+        QCOMPARE(colour(current.center().x(), current.top() + 1), rgb(base));
+        QCOMPARE(colour(selected.left() + 1, selected.center().y()),
+                 rgb(list->palette().color(QPalette::Inactive, QPalette::Highlight)));
     }
 
     // ---- Decision selector ----------------------------------------------

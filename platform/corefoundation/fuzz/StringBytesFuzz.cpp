@@ -1,6 +1,12 @@
 // Fuzz target: bytes from outside in any available encoding. Creation either
 // fails or gives a string that converts to UTF-8 within the maximum size
-// and, for the Unicode encodings, back to the same text.
+// and, for the Unicode encodings, back to the same text. The string is then
+// searched with every combination of the search options, for a part of
+// itself and for that part in upper case, in the whole string and in a part
+// of it: every range found lies inside the range searched, and a part of
+// the string is found literally. A mutable copy is normalized into each
+// form (normalizing again changes nothing) and mapped to upper and lower
+// case, and searched again.
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <cstdint>
@@ -8,6 +14,12 @@
 #include <vector>
 
 namespace {
+
+constexpr CFStringCompareFlags kSearchOptions[] = {kCFCompareCaseInsensitive, kCFCompareBackwards,
+                                                   kCFCompareAnchored, kCFCompareNonliteral,
+                                                   kCFCompareDiacriticInsensitive};
+constexpr CFStringCompareFlags kIgnoredByFind =
+    kCFCompareNumerically | kCFCompareLocalized | kCFCompareWidthInsensitive | kCFCompareForcedOrdering;
 
 bool isUnicode(CFStringEncoding e) {
     return e == kCFStringEncodingUTF8 || e == kCFStringEncodingUTF16 || e == kCFStringEncodingUTF16BE ||
@@ -17,6 +29,94 @@ bool isUnicode(CFStringEncoding e) {
 
 void check(bool condition) {
     if (!condition) std::abort();
+}
+
+// A number taken from the input, so that each input picks its own parts.
+size_t pick(const uint8_t* data, size_t size, size_t salt) {
+    size_t value = salt * 0x9E3779B9u;
+    for (size_t i = 0; i < size && i < 16; ++i) value = value * 131 + data[(i * 7 + salt) % size];
+    return value;
+}
+
+bool inside(CFRange found, CFRange range) {
+    return found.length > 0 && found.location >= range.location &&
+           found.location + found.length <= range.location + range.length;
+}
+
+// Searches `s` for `target` in `range` with every combination of the
+// options; every match must lie inside the range.
+void searchEveryWay(CFStringRef s, CFStringRef target, CFRange range) {
+    const unsigned combinations = 1u << (sizeof kSearchOptions / sizeof kSearchOptions[0]);
+    for (unsigned bits = 0; bits < combinations; ++bits) {
+        CFStringCompareFlags options = (bits & 1) ? kIgnoredByFind : 0;
+        for (size_t k = 0; k < sizeof kSearchOptions / sizeof kSearchOptions[0]; ++k) {
+            if (bits & (1u << k)) options |= kSearchOptions[k];
+        }
+        CFRange found = {-1, -1};
+        if (CFStringFindWithOptions(s, target, range, options, &found)) check(inside(found, range));
+    }
+}
+
+// A part of the string: `length` units from `location`, or NULL.
+CFStringRef part(CFStringRef s, CFIndex location, CFIndex length) {
+    std::vector<UniChar> units(static_cast<size_t>(length) + 1);
+    CFStringGetCharacters(s, CFRangeMake(location, length), units.data());
+    return CFStringCreateWithCharacters(nullptr, units.data(), length);
+}
+
+void searchAndEdit(CFStringRef s, const uint8_t* data, size_t size) {
+    const CFIndex length = CFStringGetLength(s);
+    if (length == 0) return;
+    const CFIndex at = static_cast<CFIndex>(pick(data, size, 1) % static_cast<size_t>(length));
+    const CFIndex partLength = 1 + static_cast<CFIndex>(pick(data, size, 2) % 8);
+    const CFIndex count = partLength < length - at ? partLength : length - at;
+    CFStringRef target = part(s, at, count);
+    check(target != nullptr);
+    const CFRange all = CFRangeMake(0, length);
+    const CFIndex from = static_cast<CFIndex>(pick(data, size, 3) % static_cast<size_t>(length + 1));
+    const CFRange some = CFRangeMake(from, static_cast<CFIndex>(pick(data, size, 4) % static_cast<size_t>(length - from + 1)));
+
+    // Literally, a part of the string is found, first at or before it and
+    // last at or after it.
+    CFRange found = {-1, -1};
+    check(CFStringFindWithOptions(s, target, all, 0, &found) && found.location <= at && found.length == count);
+    check(CFStringFindWithOptions(s, target, all, kCFCompareBackwards, &found) && found.location >= at &&
+          found.length == count);
+
+    CFMutableStringRef upper = CFStringCreateMutableCopy(nullptr, 0, target);
+    check(upper != nullptr);
+    CFStringUppercase(upper, nullptr);
+    for (CFStringRef what : {target, static_cast<CFStringRef>(upper)}) {
+        searchEveryWay(s, what, all);
+        searchEveryWay(s, what, some);
+    }
+
+    CFMutableStringRef edited = CFStringCreateMutableCopy(nullptr, 0, s);
+    check(edited != nullptr);
+    for (CFStringNormalizationForm form : {kCFStringNormalizationFormD, kCFStringNormalizationFormKD,
+                                           kCFStringNormalizationFormC, kCFStringNormalizationFormKC}) {
+        CFStringRef before = CFStringCreateCopy(nullptr, edited);
+        CFStringNormalize(edited, form);
+        CFStringRef once = CFStringCreateCopy(nullptr, edited);
+        CFStringNormalize(edited, form);
+        check(CFEqual(once, edited));
+        if (form == kCFStringNormalizationFormD || form == kCFStringNormalizationFormC) {
+            check(CFStringCompare(before, edited, kCFCompareNonliteral) == kCFCompareEqualTo);
+        }
+        CFRelease(once);
+        CFRelease(before);
+    }
+    CFStringUppercase(edited, CFLocaleGetSystem());
+    CFStringLowercase(edited, nullptr);
+    const CFIndex editedLength = CFStringGetLength(edited);
+    searchEveryWay(edited, upper, CFRangeMake(0, editedLength));
+    CFStringTrimWhitespace(edited);
+    CFStringTrim(edited, target);
+    check(CFStringGetLength(edited) <= editedLength);
+
+    CFRelease(edited);
+    CFRelease(upper);
+    CFRelease(target);
 }
 
 }  // namespace
@@ -46,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(back && CFEqual(back, s));
         CFRelease(back);
     }
+    searchAndEdit(s, data, size);
     CFRelease(s);
     return 0;
 }

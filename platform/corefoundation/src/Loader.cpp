@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -162,17 +163,26 @@ void* lookUp(const LoadedLibrary& lib, const char* name, Kind kind) noexcept {
 }
 
 // A name registered for repeated lookups. `library`, `libraryName` and `name`
-// are set before the slot is published and never change; `address` holds the
-// resolution made in `generation` (0: none yet).
+// are set before the slot is published and never change (the two names are
+// copies kept for the run); `address` holds the resolution made in
+// `generation` (0: none yet).
 struct Registered {
     std::optional<Library> library;
-    std::string libraryName;
-    std::string name;
+    const char* libraryName = nullptr;
+    const char* name = nullptr;
     std::atomic<std::uint64_t> generation{0};
     std::atomic<void*> address{nullptr};
 };
 
 constexpr CFIndex kMaxRegistered = 1024;
+
+// A copy of a name, for a registration that keeps it for the run.
+std::unique_ptr<char[]> copyOf(const char* text) {
+    const size_t size = std::strlen(text) + 1;
+    std::unique_ptr<char[]> copy(new char[size]);
+    std::memcpy(copy.get(), text, size);
+    return copy;
+}
 
 // Constant-initialised: usable from any other library's start-up code.
 constinit Registered gRegistered[kMaxRegistered];
@@ -196,13 +206,16 @@ CFIndex registerName(const char* libraryName, const char* name) noexcept {
         const CFIndex count = gRegisteredCount.load(std::memory_order_relaxed);
         for (CFIndex key = 0; key < count; ++key) {
             const Registered& entry = gRegistered[key];
-            if (entry.libraryName == libraryName && entry.name == name) return key;
+            if (std::strcmp(entry.libraryName, libraryName) == 0 && std::strcmp(entry.name, name) == 0) return key;
         }
         if (count == kMaxRegistered) return -1;
+        // Copied before the slot is touched, so a failed copy leaves it free.
+        std::unique_ptr<char[]> libraryCopy = copyOf(libraryName);
+        std::unique_ptr<char[]> nameCopy = copyOf(name);
         Registered& entry = gRegistered[count];
         entry.library = libraryNamed(libraryName);
-        entry.libraryName = libraryName;
-        entry.name = name;
+        entry.libraryName = libraryCopy.release();
+        entry.name = nameCopy.release();
         gRegisteredCount.store(count + 1, std::memory_order_release);
         return count;
     });
@@ -222,8 +235,7 @@ void* resolveRegistered(CFIndex key) noexcept {
         HiddenNames& hidden = hiddenNames();
         std::lock_guard lock(hidden.mutex);
         const std::uint64_t generation = gGeneration.load(std::memory_order_relaxed);
-        void* address = isHiddenLocked(hidden, entry.name.c_str()) ? nullptr
-                                                                     : lookUp(lib, entry.name.c_str(), Kind::Any);
+        void* address = isHiddenLocked(hidden, entry.name) ? nullptr : lookUp(lib, entry.name, Kind::Any);
         entry.address.store(address, std::memory_order_relaxed);
         entry.generation.store(generation, std::memory_order_release);
         return address;

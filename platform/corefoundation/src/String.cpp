@@ -2,9 +2,9 @@
 // comparison, constant strings and debug output.
 #include "Encodings.h"
 #include "StringImpl.h"
+#include "StringSearch.h"
 
 #include <unicode/uchar.h>
-#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -21,57 +21,7 @@ const __CFString* asString(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFString>(cf, tv::kStringTypeID, function);
 }
 
-// Whether a range lies inside a string of `length` units.
-bool validRange(CFRange range, CFIndex length) noexcept {
-    return range.location >= 0 && range.length >= 0 && range.location <= length &&
-           range.length <= length - range.location;
-}
-
 // ---- Comparison -----------------------------------------------------------
-
-std::u16string normalizeNFD(std::u16string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
-    if (U_FAILURE(status) || text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4)) {
-        return std::u16string(text);
-    }
-    const auto length = static_cast<int32_t>(text.size());
-    std::u16string out(text.size() * 4 + 1, u'\0');
-    const int32_t written =
-        unorm2_normalize(nfd, text.data(), length, out.data(), static_cast<int32_t>(out.size()), &status);
-    if (U_FAILURE(status)) return std::u16string(text);
-    out.resize(static_cast<size_t>(written));
-    return out;
-}
-
-std::u16string withoutMarks(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        UChar32 c;
-        U16_NEXT(text.data(), i, text.size(), c);
-        if (u_charType(c) == U_NON_SPACING_MARK) continue;
-        if (c <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(c));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
-    }
-    return out;
-}
-
-std::u16string foldCase(std::u16string_view text) {
-    if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 3)) return std::u16string(text);
-    const auto length = static_cast<int32_t>(text.size());
-    std::u16string out(text.size() * 3 + 1, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t written = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(), length,
-                                          U_FOLD_CASE_DEFAULT, &status);
-    if (U_FAILURE(status)) return std::u16string(text);
-    out.resize(static_cast<size_t>(written));
-    return out;
-}
 
 int sign(int value) noexcept {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
@@ -116,19 +66,8 @@ int compareNumerically(std::u16string_view a, std::u16string_view b) noexcept {
 }
 
 CFComparisonResult compareText(std::u16string_view a, std::u16string_view b, CFStringCompareFlags options) {
-    std::u16string left(a), right(b);
-    if (options & (kCFCompareNonliteral | kCFCompareDiacriticInsensitive)) {
-        left = normalizeNFD(left);
-        right = normalizeNFD(right);
-    }
-    if (options & kCFCompareDiacriticInsensitive) {
-        left = withoutMarks(left);
-        right = withoutMarks(right);
-    }
-    if (options & kCFCompareCaseInsensitive) {
-        left = foldCase(left);
-        right = foldCase(right);
-    }
+    const std::u16string left = tv::foldForMatching(a, options);
+    const std::u16string right = tv::foldForMatching(b, options);
     int result = (options & kCFCompareNumerically) ? compareNumerically(left, right) : compareCodePoints(left, right);
     if (result == 0 && (options & kCFCompareForcedOrdering)) result = compareCodePoints(a, b);
     return result;
@@ -301,8 +240,10 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef theString) {
     TV_COUNT_CALL();
     const __CFString* s = asString(theString, __func__);
     if (!s || !tv::allocatorCanAllocate(alloc)) return nullptr;
-    // Strings cannot change, so the copy is the string itself.
-    return static_cast<CFStringRef>(tv::retain(s));
+    // An immutable string never changes, so it is its own copy; a mutable
+    // one gets a copy that its later edits leave alone.
+    if (!(s->base.flags & tv::kObjectMutable)) return static_cast<CFStringRef>(tv::retain(s));
+    return tv::guarded<CFStringRef>(nullptr, [&] { return tv::createString(s->text); });
 }
 
 CFIndex CFStringGetLength(CFStringRef theString) {
@@ -321,7 +262,7 @@ UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
 void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer) {
     TV_COUNT_CALL();
     const __CFString* s = asString(theString, __func__);
-    if (!s || !buffer || !validRange(range, static_cast<CFIndex>(s->text.size()))) return;
+    if (!s || !buffer || !tv::rangeWithin(range, static_cast<CFIndex>(s->text.size()))) return;
     if (range.length > 0) {
         std::memcpy(buffer, s->text.data() + range.location, static_cast<size_t>(range.length) * sizeof(UniChar));
     }
@@ -330,7 +271,9 @@ void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer
 const UniChar* CFStringGetCharactersPtr(CFStringRef theString) {
     TV_COUNT_CALL();
     const __CFString* s = asString(theString, __func__);
-    return s ? reinterpret_cast<const UniChar*>(s->text.data()) : nullptr;
+    // A mutable string's storage moves when it is edited.
+    if (!s || (s->base.flags & tv::kObjectMutable)) return nullptr;
+    return reinterpret_cast<const UniChar*>(s->text.data());
 }
 
 const char* CFStringGetCStringPtr(CFStringRef, CFStringEncoding) {
@@ -367,7 +310,7 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
     TV_COUNT_CALL();
     if (usedBufLen) *usedBufLen = 0;
     const __CFString* s = asString(theString, __func__);
-    if (!s || !validRange(range, static_cast<CFIndex>(s->text.size()))) return 0;
+    if (!s || !tv::rangeWithin(range, static_cast<CFIndex>(s->text.size()))) return 0;
     return tv::guarded<CFIndex>(0, [&]() -> CFIndex {
         const std::u16string_view text =
             s->text.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));

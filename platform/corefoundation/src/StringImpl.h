@@ -1,5 +1,6 @@
 // Strings inside the library: UTF-16 code units, either owned or (for
-// constants) a view of static text.
+// constants) a view of static text. A mutable string owns its storage, with
+// room for `capacity` units and a zero unit after them; editing may move it.
 #pragma once
 
 #include "Runtime.h"
@@ -13,6 +14,7 @@ struct __CFString {
     tv::CFRuntimeBase base;
     std::u16string_view text;           // what the string holds: owned or static text
     std::unique_ptr<char16_t[]> owned;  // the text's storage unless static
+    size_t capacity = 0;                // units `owned` has room for (mutable strings)
 };
 
 // The initializer of a statically defined constant string over a literal:
@@ -33,6 +35,12 @@ CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
 
 // Gives a string made with new its own copy of the text.
 void setOwnedText(__CFString* string, std::u16string_view text);
+
+// Whether a range lies inside a string of `length` units.
+constexpr bool rangeWithin(CFRange range, CFIndex length) noexcept {
+    return range.location >= 0 && range.length >= 0 && range.location <= length &&
+           range.length <= length - range.location;
+}
 
 // The string's text when cf is a string, else nullopt.
 std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function) noexcept;

@@ -1,10 +1,12 @@
 /*
- * CFString.h: immutable strings of UTF-16 code units and their encodings.
+ * CFString.h: strings of UTF-16 code units, their encodings, search, and
+ * the editing of mutable strings.
  */
 #ifndef TREVALUNE_CF_CFSTRING_H
 #define TREVALUNE_CF_CFSTRING_H
 
 #include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFLocale.h>
 
 CF_EXTERN_C_BEGIN
 
@@ -58,12 +60,15 @@ CF_EXPORT CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char
 CF_EXPORT CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex numBytes,
                                               CFStringEncoding encoding, Boolean isExternalRepresentation);
 CF_EXPORT CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars, CFIndex numChars);
+/* An immutable string with theString's text: theString itself when it is
+ * immutable, a new string when it is mutable. */
 CF_EXPORT CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef theString);
 
 /* Access. */
 CF_EXPORT CFIndex CFStringGetLength(CFStringRef theString);
 CF_EXPORT UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx);
 CF_EXPORT void CFStringGetCharacters(CFStringRef theString, CFRange range, UniChar* buffer);
+/* NULL for a mutable string, whose storage moves when it is edited. */
 CF_EXPORT const UniChar* CFStringGetCharactersPtr(CFStringRef theString);
 CF_EXPORT const char* CFStringGetCStringPtr(CFStringRef theString, CFStringEncoding encoding);
 CF_EXPORT Boolean CFStringGetCString(CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
@@ -77,6 +82,51 @@ CF_EXPORT CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef
                                              CFStringCompareFlags compareOptions);
 CF_EXPORT CFComparisonResult CFStringCompareWithOptions(CFStringRef theString1, CFStringRef theString2,
                                                         CFRange rangeToCompare, CFStringCompareFlags compareOptions);
+
+/* Search. Finds stringToFind within rangeToSearch of theString and answers
+ * whether it is there; the match's range, counted in theString's own code
+ * units, goes to *result (when result is not NULL). Understands the options
+ * of CFStringCompareWithOptions (case-insensitive, non-literal,
+ * diacritic-insensitive) and kCFCompareBackwards (the last match) and
+ * kCFCompareAnchored (only a match at the start of the range, or at its end
+ * when searching backwards). An empty string is never found; a range that
+ * does not lie within theString finds nothing. */
+CF_EXPORT Boolean CFStringFindWithOptions(CFStringRef theString, CFStringRef stringToFind, CFRange rangeToSearch,
+                                          CFStringCompareFlags searchOptions, CFRange* result);
+
+/* Mutable strings. A string made by CFStringCreateMutable or
+ * CFStringCreateMutableCopy can be edited by the functions below; any other
+ * string (a constant among them) is left as it is by them. maxLength is only
+ * a hint of the room to keep (0: none); a negative one makes no string.
+ * Every editing function accepts the edited string itself as its string
+ * argument; an index outside the string changes nothing. */
+CF_EXPORT CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);
+CF_EXPORT CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength,
+                                                       CFStringRef theString);
+CF_EXPORT void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString);
+/* idx: 0 to the string's length. */
+CF_EXPORT void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr);
+/* Removes every leading and trailing occurrence of trimString (nothing for
+ * an empty one). */
+CF_EXPORT void CFStringTrim(CFMutableStringRef theString, CFStringRef trimString);
+/* Removes leading and trailing white space and line breaks. */
+CF_EXPORT void CFStringTrimWhitespace(CFMutableStringRef theString);
+
+typedef CFIndex CFStringNormalizationForm;
+enum {
+    kCFStringNormalizationFormD = 0,
+    kCFStringNormalizationFormKD = 1,
+    kCFStringNormalizationFormC = 2,
+    kCFStringNormalizationFormKC = 3
+};
+/* Unicode normalization into one of the four forms; any other form number
+ * changes nothing. */
+CF_EXPORT void CFStringNormalize(CFMutableStringRef theString, CFStringNormalizationForm theForm);
+
+/* Case mapping. NULL and the system locale map locale-neutrally, whatever
+ * the process's default locale is. */
+CF_EXPORT void CFStringLowercase(CFMutableStringRef theString, CFLocaleRef locale);
+CF_EXPORT void CFStringUppercase(CFMutableStringRef theString, CFLocaleRef locale);
 
 /* Encodings. */
 CF_EXPORT Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding);
