@@ -14,15 +14,19 @@
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/framework/OutOfBoundsException.h"
 #include "cfobjects/values/CFNull.h"
+#include "cfobjects/values/CFMutableString.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace {
 
 using CoreFoundation::CFArray;
 using CoreFoundation::CFDictionary;
 using CoreFoundation::CFMutableDictionary;
+using CoreFoundation::CFMutableString;
 using CoreFoundation::CFNull;
 using CoreFoundation::CFNumber;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -189,6 +193,33 @@ TEST_F(CFDictionaryTest, KeysAreWrappedInImmutableClassesHoldingOneRetainEach) {
     const auto inner = CFType::New<CFMutableDictionary>();
     const DictionaryPtr outer = CFType::New<CFDictionary>(ListOf({firstKey}), ListOf({inner}));
     EXPECT_EQ(ClassOf(outer->Value(firstKey)), std::type_index(typeid(CFDictionary)));
+}
+
+TEST_F(CFDictionaryTest, StringKeysComeBackAsImmutableStrings) {
+    const auto mutableKey = CFType::New<CFMutableString>(std::int64_t(0));
+    mutableKey->Append("m");
+    const Wrapper plainKey = WrappedString("p");
+    const DictionaryPtr dictionary =
+        CFType::New<CFDictionary>(ListOf({mutableKey, plainKey}), ListOf({WrappedNumber(1), WrappedNumber(2)}));
+    const std::int64_t held = plainKey->RefCount();
+    const WrapperList keys = dictionary->Keys();
+    ASSERT_EQ(keys->size(), 2u);
+    for (const Wrapper& key : *keys) EXPECT_EQ(ClassOf(key), std::type_index(typeid(CFString)));
+    EXPECT_EQ(plainKey->RefCount(), held + 1);
+}
+
+TEST_F(CFDictionaryTest, CaseVariantKeysStayApartInTheConversion) {
+    const DictionaryPtr dictionary = CFType::New<CFDictionary>(
+        ListOf({WrappedString("Key"), WrappedString("key")}), ListOf({WrappedNumber(1), WrappedNumber(2)}));
+    EXPECT_EQ(dictionary->Count(), 2);
+    for (const auto& converted :
+         {dictionary->AsDictionary(), dictionary->VariantValue().ObjectAs<NativeSubclass::DictionaryCaseSensitive>()}) {
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(converted->Count(), 2);
+        EXPECT_EQ(converted->Value("Key").Int64Value(), 1);
+        EXPECT_EQ(converted->Value("key").Int64Value(), 2);
+        EXPECT_FALSE(converted->HasKey("KEY"));
+    }
 }
 
 TEST_F(CFDictionaryTest, CopyIsUnchangedByLaterChangesOfItsSource) {
