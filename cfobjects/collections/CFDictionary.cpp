@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/collections/DictionaryCaseSensitive.h"
+#include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/core/Carbon.h"
 #include "cfobjects/core/ClassCache.h"
 #include "cfobjects/framework/NilObjectException.h"
@@ -132,6 +134,16 @@ std::int64_t CFDictionary::Count() const {
 std::uint64_t CFDictionary::ClassID() {
     static ClassCache<std::uint64_t> cache;
     return cache.Get([] { return ::CFDictionaryGetTypeID(); });
+}
+
+std::shared_ptr<CFDictionary> CFDictionary::CreateFromDictionary(const std::shared_ptr<fw::Dictionary>& dictionary) {
+    const auto result = New<CFMutableDictionary>();
+    if (!dictionary) return nullptr;
+    const std::vector<fw::Variant> keys = dictionary->Keys();
+    const std::vector<fw::Variant> values = dictionary->Values();
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
+        result->Value(CoreFoundation::CFTypeFromVariant(keys[i]), CoreFoundation::CFTypeFromVariant(values[i]));
+    return result;
 }
 
 const void* CFDictionary::DefaultCallbacks(const fw::Text& symbolName) {

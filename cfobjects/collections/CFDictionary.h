@@ -11,6 +11,10 @@
 #include "cfobjects/framework/Text.h"
 #include "cfobjects/framework/Variant.h"
 
+namespace fw {
+class Dictionary;
+}
+
 namespace NativeSubclass {
 class DictionaryCaseSensitive;
 }
@@ -76,6 +80,13 @@ public:
 
     /// The platform's type identifier of dictionaries, asked once per run.
     static std::uint64_t ClassID();
+    /// A new mutable dictionary (handed out as a CFDictionary) of the
+    /// framework dictionary's keys and values, each converted by
+    /// CoreFoundation::CFTypeFromVariant (a nil value becomes the null); a
+    /// pair whose key or value converts to nothing is left out. Text keys
+    /// of a DictionaryCaseSensitive that differ only in case stay apart.
+    /// Nil for nil.
+    static std::shared_ptr<CFDictionary> CreateFromDictionary(const std::shared_ptr<fw::Dictionary>& dictionary);
 
 protected:
     /// The address of the exported data symbol of that name in the Carbon

@@ -1,6 +1,8 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 
 #include "cfobjects/core/ClassCache.h"
+#include "cfobjects/core/CoreFoundation.h"
+#include "cfobjects/framework/Dictionary.h"
 #include "cfobjects/framework/NilObjectException.h"
 
 namespace CoreFoundation {
@@ -42,6 +44,25 @@ void CFMutableDictionary::Constructor() {
     if (!keys || !values) throw fw::NilObjectException("The platform's standard dictionary callbacks were not found.");
     CFMutableDictionaryRef dictionary = ::CFDictionaryCreateMutable(nullptr, 0, keys, values);
     CFType::Constructor(CFTypeRef(dictionary), HasOwnership(true));
+}
+
+void CFMutableDictionary::Constructor(const std::shared_ptr<fw::Dictionary>& dictionary) {
+    Constructor();
+    if (!dictionary) return;
+    for (std::int64_t i = 0; i < dictionary->Count(); ++i) {
+        const std::shared_ptr<CFType> key = CoreFoundation::CFTypeFromVariant(dictionary->Key(i));
+        const std::shared_ptr<CFType> value = CoreFoundation::CFTypeFromVariant(dictionary->Value(dictionary->Key(i)));
+        Value(key, value);
+    }
+}
+
+void CFMutableDictionary::Operator_Convert(const std::shared_ptr<fw::Dictionary>& dictionary) {
+    Constructor();
+    if (!dictionary) return;
+    const std::vector<fw::Variant> keys = dictionary->Keys();
+    const std::vector<fw::Variant> values = dictionary->Values();
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i)
+        Value(CoreFoundation::CFTypeFromVariant(keys[i]), CoreFoundation::CFTypeFromVariant(values[i]));
 }
 
 void CFMutableDictionary::Remove(const std::shared_ptr<CFType>& key) {

@@ -18,6 +18,7 @@ class CFMutableDictionary : public CFDictionary {
 public:
     using CFDictionary::CFDictionary;
     using CFDictionary::Constructor;
+    using CFDictionary::Operator_Convert;
     using CFDictionary::Value;
 
     // Replaces CFDictionary's.
@@ -33,6 +34,13 @@ public:
     /// callbacks. fw::NilObjectException, and nothing is made, when they
     /// cannot be found.
     virtual void Constructor();
+    /// Constructor(), then the dictionary's pairs (by index, through its Key
+    /// and Value), each key and value converted by
+    /// CoreFoundation::CFTypeFromVariant; a nil value becomes the null, a
+    /// pair whose key or value converts to nothing is left out. Nil: empty.
+    virtual void Constructor(const std::shared_ptr<fw::Dictionary>& dictionary);
+    /// The same filling through the dictionary's Keys and Values.
+    virtual void Operator_Convert(const std::shared_ptr<fw::Dictionary>& dictionary);
     /// Removes the key's pair; a missing key changes nothing.
     virtual void Remove(const std::shared_ptr<CFType>& key);
     /// Sets the value under the key: a new pair, or the value of an equal
