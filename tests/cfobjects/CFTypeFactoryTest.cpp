@@ -82,14 +82,26 @@ struct Sample {
 
 TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
-        data(typeid(CFData)), mutableData(typeid(CFMutableData)), date(typeid(CFDate)), number(typeid(CFNumber)),
-        string(typeid(CFString)), mutableString(typeid(CFMutableString)), url(typeid(CFURL)), null(typeid(CFNull)),
-        uuid(typeid(CFUUID));
+        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull)), dictionary(typeid(CFDictionary)),
+        mutableDictionary(typeid(CFMutableDictionary)), data(typeid(CFData)), mutableData(typeid(CFMutableData)),
+        string(typeid(CFString)), mutableString(typeid(CFMutableString)), url(typeid(CFURL)), uuid(typeid(CFUUID));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
         {"mutable array", [] { return ::CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
+        {"immutable dictionary",
+         [] {
+             return ::CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
+        {"mutable dictionary",
+         [] {
+             return ::CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
         {"immutable data", [] { return ::CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("abc"), 3); },
@@ -160,6 +172,7 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
         {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
         {"data", [] { return ::CFDataCreateMutable(nullptr, 0); }, 4},
         {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 5},
+        {"dictionary", [] { return ::CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr); }, 6},
         {"number", [] { return ::CFRetain(kCFNumberNaN); }, 7},
         {"string", [] { return ::CFStringCreateMutable(nullptr, 0); }, 8},
         {"URL", [] { return ::CFURLCreateWithString(nullptr, CFSTR("file:///tmp/"), nullptr); }, 9},
