@@ -64,7 +64,9 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringTrim, kCarbonFramework)                        \
     X(CFStringTrimWhitespace, kCarbonFramework)              \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
-    X(CFURLCopyPassword, kCarbonFramework)
+    X(CFURLCopyPassword, kCarbonFramework)                   \
+    X(CFBundleCreate, kCoreFoundationFramework)              \
+    X(CFBundleCreateBundlesFromDirectory, kCoreFoundationFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {
