@@ -6,7 +6,9 @@
 #include "CFTestSupport.h"
 #include "support/SocketListener.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +115,7 @@ protected:
         mFds.push_back(fds[1]);
         return {fds[0], fds[1]};
     }
+    void CloseAfterTheTest(int fd) { mFds.push_back(fd); }
 
 private:
     std::vector<int> mFds;
@@ -246,12 +249,18 @@ TEST_F(SocketStreamTest, FreeingBothStreamsClosesThePairsSocket) {
 }
 
 TEST_F(SocketStreamTest, ARefusedConnectionIsAnError) {
-    UInt32 port = 0;
-    {
-        auto listener = SocketListener::LoopbackTCP();
-        port = static_cast<UInt32>(listener->Port());
-    }  // nothing listens there any more
-    Pair pair = hostPair(CFSTR("127.0.0.1"), port);
+    // A port held by a socket that does not listen: connections to it are
+    // refused, and no one else can take it meanwhile.
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    CloseAfterTheTest(holder);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Pair pair = hostPair(CFSTR("127.0.0.1"), ntohs(address.sin_port));
     ASSERT_NE(pair.write, nullptr);
     CFWriteStreamOpen(pair.write.get());  // may fail at once, or start connecting
     EXPECT_EQ(writeText(pair.write.get(), "x"), -1);
