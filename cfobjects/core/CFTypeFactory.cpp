@@ -8,10 +8,16 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/system/CFURL.h"
+#include "cfobjects/system/CFUUID.h"
 #include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFMutableData.h"
+#include "cfobjects/values/CFMutableString.h"
 #include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace CoreFoundation {
 
@@ -60,14 +66,14 @@ constexpr FactoryRow kFactoryRows[] = {
     {&CFArray::ClassID, &Container<CFArray, CFMutableArray>},
     {&CFBoolean::ClassID, &SharedBoolean},
     {&CFBundle::ClassID, &Single<CFBundle>},
-    // CFData, CFMutableData
+    {&CFData::ClassID, &Leaf<CFData, CFMutableData>},
     {&CFDate::ClassID, &Single<CFDate>},
     {&CFDictionary::ClassID, &Container<CFDictionary, CFMutableDictionary>},
     {&CFNumber::ClassID, &Single<CFNumber>},
-    // CFString, CFMutableString
-    // CFURL
+    {&CFString::ClassID, &Leaf<CFString, CFMutableString>},
+    {&CFURL::ClassID, &Single<CFURL>},
     {&CFNull::ClassID, &Single<CFNull>},
-    // CFUUID
+    {&CFUUID::ClassID, &Single<CFUUID>},
 };
 
 }  // namespace

@@ -12,10 +12,16 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/system/CFURL.h"
+#include "cfobjects/system/CFUUID.h"
 #include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFMutableData.h"
+#include "cfobjects/values/CFMutableString.h"
 #include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 // The older, deprecated form is exercised on purpose.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -25,13 +31,19 @@ namespace {
 using CoreFoundation::CFArray;
 using CoreFoundation::CFBoolean;
 using CoreFoundation::CFBundle;
+using CoreFoundation::CFData;
 using CoreFoundation::CFDate;
 using CoreFoundation::CFDictionary;
 using CoreFoundation::CFMutableArray;
+using CoreFoundation::CFMutableData;
 using CoreFoundation::CFMutableDictionary;
+using CoreFoundation::CFMutableString;
 using CoreFoundation::CFNull;
 using CoreFoundation::CFNumber;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
+using CoreFoundation::CFURL;
+using CoreFoundation::CFUUID;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
 using cftest::RetainCount;
@@ -70,21 +82,45 @@ struct Sample {
 
 TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
-        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull));
+        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull)), dictionary(typeid(CFDictionary)),
+        mutableDictionary(typeid(CFMutableDictionary)), data(typeid(CFData)), mutableData(typeid(CFMutableData)),
+        string(typeid(CFString)), mutableString(typeid(CFMutableString)), url(typeid(CFURL)), uuid(typeid(CFUUID));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
         {"mutable array", [] { return ::CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
+        {"immutable dictionary",
+         [] {
+             return ::CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
+        {"mutable dictionary",
+         [] {
+             return ::CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
+        {"immutable data", [] { return ::CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("abc"), 3); },
+         {data, data, mutableData}},
+        {"mutable data", [] { return ::CFDataCreateMutable(nullptr, 0); }, {data, data, mutableData}},
         {"date", [] { return ::CFDateCreate(nullptr, 1000.0); }, {date, date, date}},
         {"number", [] {
              SInt32 value = 3;
              return ::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
          },
          {number, number, number}},
+        {"immutable string", [] { return ::CFStringCreateWithCString(nullptr, "abc", kCFStringEncodingUTF8); },
+         {string, string, mutableString}},
+        {"mutable string", [] { return ::CFStringCreateMutable(nullptr, 0); }, {string, string, mutableString}},
+        {"constant string", [] { return ::CFRetain(CFSTR("constant")); }, {string, string, mutableString}},
+        {"URL", [] { return ::CFURLCreateWithString(nullptr, CFSTR("https://example.com/a"), nullptr); },
+         {url, url, url}},
         {"null", [] { return ::CFRetain(kCFNull); }, {null, null, null}},
+        {"UUID", [] { return ::CFUUIDCreate(nullptr); }, {uuid, uuid, uuid}},
     };
     for (const Sample& sample : samples) {
         for (std::int64_t mutability : {0, 1, 2}) {
@@ -112,9 +148,10 @@ TEST_F(CFTypeFactoryTest, BooleansGetTheSharedWrapperOfTheirValue) {
 
 TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
     // The type identifier functions of the rows, in the factory's order.
-    const std::vector<const char*> rows = {"CFArrayGetTypeID",      "CFBooleanGetTypeID", "CFBundleGetTypeID",
-                                           "CFDateGetTypeID",       "CFDictionaryGetTypeID",
-                                           "CFNumberGetTypeID",     "CFNullGetTypeID"};
+    const std::vector<const char*> rows = {"CFArrayGetTypeID",  "CFBooleanGetTypeID",    "CFBundleGetTypeID",
+                                           "CFDataGetTypeID",   "CFDateGetTypeID",       "CFDictionaryGetTypeID",
+                                           "CFNumberGetTypeID", "CFStringGetTypeID",     "CFURLGetTypeID",
+                                           "CFNullGetTypeID",   "CFUUIDGetTypeID"};
     struct Case {
         const char* name;
         std::function<CFTypeRef()> make;
@@ -133,9 +170,14 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
          },
          2},
         {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
-        {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 4},
-        {"number", [] { return ::CFRetain(kCFNumberNaN); }, 6},
-        {"null", [] { return ::CFRetain(kCFNull); }, 7},
+        {"data", [] { return ::CFDataCreateMutable(nullptr, 0); }, 4},
+        {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 5},
+        {"dictionary", [] { return ::CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr); }, 6},
+        {"number", [] { return ::CFRetain(kCFNumberNaN); }, 7},
+        {"string", [] { return ::CFStringCreateMutable(nullptr, 0); }, 8},
+        {"URL", [] { return ::CFURLCreateWithString(nullptr, CFSTR("file:///tmp/"), nullptr); }, 9},
+        {"null", [] { return ::CFRetain(kCFNull); }, 10},
+        {"UUID", [] { return ::CFUUIDCreate(nullptr); }, 11},
         {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, rows.size() + 1},
     };
     for (const Case& c : cases) {
