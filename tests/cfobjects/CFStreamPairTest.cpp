@@ -14,16 +14,20 @@
 #include "cfobjects/system/CFSocketSignature.h"
 #include "cfobjects/system/CFStream.h"
 #include "cfobjects/system/CFWriteStream.h"
+#include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 #include "support/SocketListener.h"
 
 namespace {
 
+using CoreFoundation::CFData;
 using CoreFoundation::CFNumber;
 using CoreFoundation::CFReadStream;
 using CoreFoundation::CFSocketNativeHandle;
 using CoreFoundation::CFSocketSignature;
 using CoreFoundation::CFStream;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
 using CoreFoundation::CFWriteStream;
 using cftest::CFObjectsTest;
@@ -88,19 +92,16 @@ TEST_F(CFStreamPairTest, HostPairOverLoopbackTCP) {
 
     ASSERT_TRUE(pair.write->Open());
     EXPECT_EQ(pair.write->Write("x"), 1);
-    // Strings and data come back in wrappers holding them (read here with
-    // the platform's own calls).
-    auto host = pair.read->GetProperty(CFStream::kPropertySocketRemoteHostName());
+    auto host = std::dynamic_pointer_cast<CFString>(pair.read->GetProperty(CFStream::kPropertySocketRemoteHostName()));
     ASSERT_NE(host, nullptr);
-    ASSERT_EQ(host->TypeID(), ::CFStringGetTypeID());
-    EXPECT_EQ(cftest::Utf8(static_cast<CFStringRef>(host->Handle())), "127.0.0.1");
+    EXPECT_EQ(host->StringValue().ToUTF8(), "127.0.0.1");
     EXPECT_EQ(host->RefCount(), 1);
     auto port = std::dynamic_pointer_cast<CFNumber>(pair.write->GetProperty(CFStream::kPropertySocketRemotePortNumber()));
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->Int64Value(), listener->Port());
-    auto handle = pair.write->GetProperty(CFStream::kPropertySocketNativeHandle());
-    ASSERT_EQ(handle->TypeID(), ::CFDataGetTypeID());
-    EXPECT_EQ(::CFDataGetLength(static_cast<CFDataRef>(handle->Handle())), 4);
+    auto handle = std::dynamic_pointer_cast<CFData>(pair.write->GetProperty(CFStream::kPropertySocketNativeHandle()));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->Length(), 4);
     {
         auto peer = listener->Accept();
         EXPECT_EQ(peer->Receive(1), "x");
