@@ -54,11 +54,16 @@ std::optional<std::string> readInfoPlistBytes(const std::string& path) {
         static_cast<unsigned long long>(st.st_size) > kMaxInfoPlistSize) {
         return std::nullopt;
     }
-    // The file may have grown since: one byte more than the limit is asked
-    // for, and getting it refuses the file.
-    std::string bytes(kMaxInfoPlistSize + 1, '\0');
+    // The file may have grown since: reading goes on to one byte more than
+    // the limit, and getting it refuses the file.
+    constexpr size_t kEnough = kMaxInfoPlistSize + 1;
+    std::string bytes(std::min(static_cast<size_t>(st.st_size) + 1, kEnough), '\0');
     size_t size = 0;
-    while (size < bytes.size()) {
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size == kEnough) break;
+            bytes.resize(std::min(size * 2, kEnough));
+        }
         const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
