@@ -467,10 +467,12 @@ std::shared_ptr<CFURL> CFURL::Adopt(CFURLRef owned) {
 
 std::shared_ptr<CFArray> CFURL::ResourceKeyArray(const std::shared_ptr<std::vector<fw::Text>>& resourceKeys) {
     if (!resourceKeys || resourceKeys->empty()) return nullptr;
-    auto strings = std::make_shared<std::vector<std::shared_ptr<CFType>>>();
-    strings->reserve(resourceKeys->size());
-    for (const fw::Text& key : *resourceKeys) strings->push_back(New<CFString>(key));
-    return New<CFArray>(strings);
+    auto keys = Allocate<CFArray>();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    keys->Constructor(resourceKeys);
+#pragma GCC diagnostic pop
+    return keys;
 }
 
 }  // namespace CoreFoundation
