@@ -64,7 +64,11 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringTrim, kCarbonFramework)                        \
     X(CFStringTrimWhitespace, kCarbonFramework)              \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
-    X(CFURLCopyPassword, kCarbonFramework)
+    X(CFURLCopyPassword, kCarbonFramework)                   \
+    X(CFURLCopyResourcePropertyForKey, kCarbonFramework)     \
+    X(CFURLCreateBookmarkData, kCarbonFramework)             \
+    X(CFURLCreateBookmarkDataFromFile, kCarbonFramework)     \
+    X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {
