@@ -65,6 +65,10 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringTrimWhitespace, kCarbonFramework)              \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
     X(CFURLCopyPassword, kCarbonFramework)                   \
+    X(CFURLCopyResourcePropertyForKey, kCarbonFramework)     \
+    X(CFURLCreateBookmarkData, kCarbonFramework)             \
+    X(CFURLCreateBookmarkDataFromFile, kCarbonFramework)     \
+    X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)  \
     X(CFBundleCreate, kCoreFoundationFramework)              \
     X(CFBundleCreateBundlesFromDirectory, kCoreFoundationFramework)
 
