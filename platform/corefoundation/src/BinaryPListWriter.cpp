@@ -3,7 +3,6 @@
 
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
-#include "PListValues.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
@@ -14,7 +13,9 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace tv::plists {
@@ -48,31 +49,8 @@ void putBigEndian(PListOutput& out, uint64_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
-// What a number is written as: an integer, or a 4- or 8-byte real.
-enum class NumberForm { Integer, Real32, Real64 };
-
-NumberForm formOf(CFNumberRef number) noexcept {
-    switch (CFNumberGetType(number)) {
-        case kCFNumberFloat32Type: return NumberForm::Real32;
-        case kCFNumberFloat64Type: return NumberForm::Real64;
-        default: return NumberForm::Integer;
-    }
-}
-
-// The bits that say which number it is within its form.
-uint64_t numberBits(CFNumberRef number, NumberForm form) noexcept {
-    if (form == NumberForm::Integer) {
-        int64_t value = 0;
-        CFNumberGetValue(number, kCFNumberSInt64Type, &value);
-        return static_cast<uint64_t>(value);
-    }
-    double value = 0;
-    CFNumberGetValue(number, kCFNumberFloat64Type, &value);
-    return std::bit_cast<uint64_t>(value);
-}
-
 std::u16string_view textOf(CFTypeRef string) noexcept {
-    return *stringText(string, "CFPropertyListWrite");
+    return reinterpret_cast<const __CFString*>(string)->text;
 }
 
 std::string_view bytesOf(CFTypeRef data) noexcept {
@@ -81,86 +59,173 @@ std::string_view bytesOf(CFTypeRef data) noexcept {
                             static_cast<size_t>(CFDataGetLength(ref)));
 }
 
-uint64_t dateBits(CFTypeRef date) noexcept {
-    return std::bit_cast<uint64_t>(CFDateGetAbsoluteTime(static_cast<CFDateRef>(date)));
+size_t mix(uint64_t value) noexcept {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdull;
+    value ^= value >> 33;
+    return static_cast<size_t>(value);
+}
+
+// Whether the collection's callbacks retain its values as objects: each was
+// then known to be an object when it was stored.
+bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
+    return retain && retain == kCFTypeArrayCallBacks.retain;
 }
 
 }  // namespace
 
-size_t BinaryPListWriter::LeafHash::operator()(CFTypeRef leaf) const noexcept {
-    switch (kindOf(leaf)) {
-        case Kind::String: return std::hash<std::u16string_view>()(textOf(leaf));
-        case Kind::Data: return std::hash<std::string_view>()(bytesOf(leaf));
-        case Kind::Date: return std::hash<uint64_t>()(dateBits(leaf)) ^ 0x5bd1e995;
-        case Kind::Number: {
-            const auto number = static_cast<CFNumberRef>(leaf);
-            const NumberForm form = formOf(number);
-            return std::hash<uint64_t>()(numberBits(number, form)) + static_cast<size_t>(form);
-        }
-        default: return std::hash<CFTypeRef>()(leaf);
+bool BinaryPListWriter::fail(std::string reason) {
+    if (error_.empty()) error_ = std::move(reason);
+    return false;
+}
+
+void BinaryPListWriter::grow() {
+    std::vector<uint32_t> larger(slots_.empty() ? 1024 : 2 * slots_.size(), kEmpty);
+    const size_t mask = larger.size() - 1;
+    for (uint32_t index : slots_) {
+        if (index == kEmpty) continue;
+        size_t i = objects_[index].hash & mask;
+        while (larger[i] != kEmpty) i = (i + 1) & mask;
+        larger[i] = index;
+    }
+    slots_.swap(larger);
+}
+
+bool BinaryPListWriter::sameValue(const Entry& a, const Entry& b) const noexcept {
+    if (a.object == b.object) return true;
+    if (a.kind != b.kind || a.hash != b.hash) return false;
+    switch (a.kind) {
+        case Kind::String: return textOf(a.object) == textOf(b.object);
+        case Kind::Data: return bytesOf(a.object) == bytesOf(b.object);
+        case Kind::Date: return a.bits == b.bits;
+        case Kind::Number: return a.form == b.form && a.bits == b.bits;
+        default: return false;  // booleans and containers: the same object only
     }
 }
 
-bool BinaryPListWriter::LeafEqual::operator()(CFTypeRef a, CFTypeRef b) const noexcept {
-    if (a == b) return true;
-    const Kind kind = kindOf(a);
-    if (kind != kindOf(b)) return false;
-    switch (kind) {
-        case Kind::String: return textOf(a) == textOf(b);
-        case Kind::Data: return bytesOf(a) == bytesOf(b);
-        case Kind::Date: return dateBits(a) == dateBits(b);
+uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned depth, bool checkObject) {
+    if (!value) return fail(std::string(what) + " is NULL"), kFailed;
+    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object"), kFailed;
+
+    Entry entry{value, kindOf(value), NumberForm::Integer, true, 0, 0, 0};
+    switch (entry.kind) {
+        case Kind::String: entry.hash = std::hash<std::u16string_view>()(textOf(value)); break;
+        case Kind::Data: entry.hash = std::hash<std::string_view>()(bytesOf(value)); break;
+        case Kind::Date:
+            entry.bits = std::bit_cast<uint64_t>(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
+            entry.hash = mix(entry.bits);
+            break;
         case Kind::Number: {
-            const auto na = static_cast<CFNumberRef>(a), nb = static_cast<CFNumberRef>(b);
-            const NumberForm form = formOf(na);
-            return form == formOf(nb) && numberBits(na, form) == numberBits(nb, form);
+            const auto number = static_cast<CFNumberRef>(value);
+            const CFNumberType type = CFNumberGetType(number);
+            if (type == kCFNumberFloat32Type || type == kCFNumberFloat64Type) {
+                entry.form = type == kCFNumberFloat32Type ? NumberForm::Real32 : NumberForm::Real64;
+                double real = 0;
+                CFNumberGetValue(number, kCFNumberFloat64Type, &real);
+                entry.bits = std::bit_cast<uint64_t>(real);
+            } else {
+                int64_t integer = 0;
+                CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
+                entry.bits = static_cast<uint64_t>(integer);
+            }
+            entry.hash = mix(entry.bits) + static_cast<size_t>(entry.form);
+            break;
         }
-        default: return false;
+        case Kind::Boolean:
+        case Kind::Array:
+        case Kind::Dictionary: entry.hash = mix(reinterpret_cast<uintptr_t>(value)); break;
+        case Kind::Other:
+            return fail(std::string("property lists cannot hold objects of type ") + typeName(value)), kFailed;
     }
-}
 
-uint64_t BinaryPListWriter::add(CFTypeRef object) {
-    const Kind kind = kindOf(object);
-    if (kind != Kind::Array && kind != Kind::Dictionary) {
-        const auto [it, added] = leaves_.try_emplace(object, objects_.size());
-        if (added) objects_.push_back(Entry{object, 0});
-        return it->second;
-    }
-    const auto [it, added] = containers_.try_emplace(object, objects_.size());
-    if (!added) return it->second;
-    const uint64_t index = objects_.size();
-    const size_t first = refs_.size();
-    objects_.push_back(Entry{object, first});
-
-    if (kind == Kind::Array) {
-        const std::vector<const void*>& values = static_cast<const __CFArray*>(object)->values;
-        refs_.resize(first + values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const uint64_t child = add(values[i]);
-            refs_[first + i] = child;
+    if (2 * (objects_.size() + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t slot = entry.hash & mask;
+    for (; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
+        const Entry& seen = objects_[slots_[slot]];
+        if (!sameValue(seen, entry)) continue;
+        if (!seen.done) {
+            return fail(entry.kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself"), kFailed;
         }
+        return slots_[slot];
+    }
+    if (objects_.size() >= kEmpty) return fail("the value holds too many objects"), kFailed;
+    const auto index = static_cast<uint32_t>(objects_.size());
+    slots_[slot] = index;
+    if (entry.kind != Kind::Array && entry.kind != Kind::Dictionary) {
+        objects_.push_back(entry);
         return index;
     }
 
-    const DictionaryTable& table = static_cast<const __CFDictionary*>(object)->table;
-    std::vector<std::pair<const void*, const void*>> pairs;
-    pairs.reserve(table.count());
-    table.forEach([&](const void* key, const void* value) { pairs.emplace_back(key, value); });
-    std::sort(pairs.begin(), pairs.end(),
-              [](const auto& a, const auto& b) { return textOf(a.first) < textOf(b.first); });
-    const size_t count = pairs.size();
-    refs_.resize(first + 2 * count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = add(pairs[i].first);
-        refs_[first + i] = key;
+    if (depth + 1 > kMaxDepth) {
+        return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep"), kFailed;
     }
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t value = add(pairs[i].second);
-        refs_[first + count + i] = value;
+    entry.done = false;
+    entry.firstRef = refs_.size();
+    objects_.push_back(entry);
+    const size_t first = entry.firstRef;
+
+    if (entry.kind == Kind::Array) {
+        const auto* array = static_cast<const __CFArray*>(value);
+        const std::vector<const void*>& values = array->values;
+        const bool check = !retainsObjects(array->callbacks.retain);
+        refs_.resize(first + values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const uint64_t child = add(values[i], "an array element", depth + 1, check);
+            if (child == kFailed) return kFailed;
+            refs_[first + i] = child;
+        }
+    } else {
+        const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
+        const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
+        const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
+        std::vector<std::tuple<std::u16string_view, const void*, const void*>> pairs;
+        pairs.reserve(table.count());
+        bool ok = true;
+        table.forEach([&](const void* key, const void* element) {
+            if (!ok) return;
+            if (!key || (checkKeys && !isObject(key))) {
+                ok = fail("a dictionary key is not an object");
+            } else if (kindOf(key) != Kind::String) {
+                ok = fail(std::string("a dictionary key is not a string but a ") + typeName(key));
+            } else {
+                pairs.emplace_back(textOf(key), key, element);
+            }
+        });
+        if (!ok) return kFailed;
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        const size_t count = pairs.size();
+        refs_.resize(first + 2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t key = add(std::get<1>(pairs[i]), "a dictionary key", depth + 1, false);
+            if (key == kFailed) return kFailed;
+            refs_[first + i] = key;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t element = add(std::get<2>(pairs[i]), "a dictionary value", depth + 1, checkValues);
+            if (element == kFailed) return kFailed;
+            refs_[first + count + i] = element;
+        }
     }
+    objects_[index].done = true;
     return index;
 }
 
-void BinaryPListWriter::writeCount(PListOutput& out, unsigned type, uint64_t count) const {
+bool BinaryPListWriter::prepare(CFTypeRef root, std::string& error) {
+    objects_.clear();
+    refs_.clear();
+    slots_.clear();
+    error_.clear();
+    if (add(root, "the property list", 0, true) == kFailed) {
+        error = std::move(error_);
+        return false;
+    }
+    refSize_ = widthOf(objects_.size() - 1);
+    return true;
+}
+
+void BinaryPListWriter::writeCount(PListOutput& out, unsigned type, uint64_t count) {
     if (count < 15) {
         out.put(static_cast<char>((type << 4) | count));
         return;
@@ -171,44 +236,36 @@ void BinaryPListWriter::writeCount(PListOutput& out, unsigned type, uint64_t cou
     putBigEndian(out, count, width);
 }
 
-void BinaryPListWriter::writeRef(PListOutput& out, uint64_t index) const {
-    putBigEndian(out, index, refSize_);
-}
-
 void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const {
     const CFTypeRef object = entry.object;
-    switch (kindOf(object)) {
+    switch (entry.kind) {
         case Kind::Boolean:
             out.put(static_cast<char>(CFBooleanGetValue(static_cast<CFBooleanRef>(object)) ? kTrue : kFalse));
             return;
-        case Kind::Number: {
-            const auto number = static_cast<CFNumberRef>(object);
-            switch (formOf(number)) {
+        case Kind::Number:
+            switch (entry.form) {
                 case NumberForm::Integer: {
-                    const uint64_t bits = numberBits(number, NumberForm::Integer);
                     // Negative values take 8 bytes: only those are signed.
-                    const unsigned width = static_cast<int64_t>(bits) < 0 ? 8 : widthOf(bits);
+                    const unsigned width = static_cast<int64_t>(entry.bits) < 0 ? 8 : widthOf(entry.bits);
                     out.put(static_cast<char>((kInteger << 4) | std::countr_zero(width)));
-                    putBigEndian(out, bits, width);
+                    putBigEndian(out, entry.bits, width);
                     return;
                 }
                 case NumberForm::Real32: {
-                    float value = 0;
-                    CFNumberGetValue(number, kCFNumberFloat32Type, &value);
+                    const auto value = static_cast<float>(std::bit_cast<double>(entry.bits));
                     out.put(static_cast<char>((kReal << 4) | 2));
                     putBigEndian(out, std::bit_cast<uint32_t>(value), 4);
                     return;
                 }
                 case NumberForm::Real64:
                     out.put(static_cast<char>((kReal << 4) | 3));
-                    putBigEndian(out, numberBits(number, NumberForm::Real64), 8);
+                    putBigEndian(out, entry.bits, 8);
                     return;
             }
             return;
-        }
         case Kind::Date:
             out.put(static_cast<char>(kDate));
-            putBigEndian(out, dateBits(object), 8);
+            putBigEndian(out, entry.bits, 8);
             return;
         case Kind::Data: {
             const std::string_view bytes = bytesOf(object);
@@ -233,16 +290,17 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
             }
             return;
         }
-        case Kind::Array: {
-            const size_t count = static_cast<const __CFArray*>(object)->values.size();
-            writeCount(out, kArray, count);
-            for (size_t i = 0; i < count; ++i) writeRef(out, refs_[entry.firstRef + i]);
-            return;
-        }
+        case Kind::Array:
         case Kind::Dictionary: {
-            const size_t count = static_cast<const __CFDictionary*>(object)->table.count();
-            writeCount(out, kDictionary, count);
-            for (size_t i = 0; i < 2 * count; ++i) writeRef(out, refs_[entry.firstRef + i]);
+            const size_t count = entry.kind == Kind::Array ? static_cast<const __CFArray*>(object)->values.size()
+                                                           : static_cast<const __CFDictionary*>(object)->table.count();
+            const size_t refs = entry.kind == Kind::Array ? count : 2 * count;
+            writeCount(out, entry.kind == Kind::Array ? kArray : kDictionary, count);
+            char* bytes = out.extend(refs * refSize_);
+            for (size_t i = 0; i < refs; ++i) {
+                const uint64_t ref = refs_[entry.firstRef + i];
+                for (unsigned k = 0; k < refSize_; ++k) *bytes++ = static_cast<char>(ref >> (8 * (refSize_ - 1 - k)));
+            }
             return;
         }
         case Kind::Other:
@@ -250,14 +308,7 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
     }
 }
 
-void BinaryPListWriter::write(CFTypeRef root, PListOutput& out) {
-    objects_.clear();
-    refs_.clear();
-    leaves_.clear();
-    containers_.clear();
-    add(root);
-    refSize_ = widthOf(objects_.size() - 1);
-
+void BinaryPListWriter::write(PListOutput& out) const {
     const uint64_t start = out.count();
     out.put("bplist00");
     std::vector<uint64_t> offsets;
@@ -268,7 +319,10 @@ void BinaryPListWriter::write(CFTypeRef root, PListOutput& out) {
     }
     const uint64_t tableOffset = out.count() - start;
     const unsigned offsetSize = widthOf(offsets.back());
-    for (uint64_t offset : offsets) putBigEndian(out, offset, offsetSize);
+    char* table = out.extend(offsets.size() * offsetSize);
+    for (uint64_t offset : offsets) {
+        for (unsigned k = 0; k < offsetSize; ++k) *table++ = static_cast<char>(offset >> (8 * (offsetSize - 1 - k)));
+    }
 
     // The trailer: six unused bytes, the two sizes, the number of objects,
     // the index of the root and where the offset table begins.

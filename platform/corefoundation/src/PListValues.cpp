@@ -87,32 +87,38 @@ CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count) {
     return adoptString(std::move(units), count);
 }
 
-CFStringRef stringFromUTF8(std::string_view text) {
+bool decodeUTF8(std::string_view text, std::u16string& units) {
     const ptrdiff_t length = utf16Length(text);
-    if (length < 0) return nullptr;
-    auto units = std::make_unique<char16_t[]>(static_cast<size_t>(length) + 1);
+    if (length < 0) return false;
+    units.resize(static_cast<size_t>(length));
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t out = 0;
+    char16_t* out = units.data();
     for (size_t i = 0; i < text.size();) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            units[out++] = b;
+            *out++ = b;
             ++i;
         } else if (b < 0xE0) {
-            units[out++] = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
             i += 2;
         } else if (b < 0xF0) {
-            units[out++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
             i += 3;
         } else {
             const char32_t c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
                                (p[i + 3] & 0x3F);
-            units[out++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units[out++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
             i += 4;
         }
     }
-    return adoptString(std::move(units), out);
+    return true;
+}
+
+CFStringRef stringFromUTF8(std::string_view text) {
+    std::u16string units;
+    if (!decodeUTF8(text, units)) return nullptr;
+    return createString(units);
 }
 
 CFTypeRef mutableCopy(CFTypeRef leaf) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tv::plists {
@@ -44,6 +45,10 @@ CFStringRef stringFromBytes(const uint8_t* bytes, size_t count);
 CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count);
 // UTF-8 text; nullptr when it is not well-formed.
 CFStringRef stringFromUTF8(std::string_view text);
+
+// The UTF-16 code units of UTF-8 text, in `units` (its storage is reused);
+// false when the text is not well-formed. Throws std::bad_alloc.
+bool decodeUTF8(std::string_view text, std::u16string& units);
 
 // A new mutable copy of a string or data object, owned by the caller;
 // throws std::bad_alloc.

@@ -4,7 +4,7 @@
 
 #include "BinaryPListReader.h"
 #include "BinaryPListWriter.h"
-#include "PListValueCheck.h"
+#include "XMLPListCheck.h"
 #include "PListValues.h"
 #include "XMLPListReader.h"
 #include "XMLPListWriter.h"
@@ -70,18 +70,21 @@ bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out
         return false;
     }
     const bool xml = format == kCFPropertyListXMLFormat_v1_0;
-    PListValueCheck check(xml ? PListValueCheck::Format::XML : PListValueCheck::Format::Binary);
     std::string reason;
-    if (!check.check(list, reason)) {
-        error = "The value cannot be written as an " + std::string(xml ? "XML" : "binary") +
-                " property list: " + reason;
+    if (xml) {
+        if (!XMLPListCheck().check(list, reason)) {
+            error = "The value cannot be written as an XML property list: " + reason;
+            return false;
+        }
+        XMLPListWriter().write(list, out);
+        return true;
+    }
+    BinaryPListWriter writer;
+    if (!writer.prepare(list, reason)) {
+        error = "The value cannot be written as a binary property list: " + reason;
         return false;
     }
-    if (xml) {
-        XMLPListWriter().write(list, out);
-    } else {
-        BinaryPListWriter().write(list, out);
-    }
+    writer.write(out);
     return true;
 }
 

@@ -24,10 +24,10 @@ CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutabili
 
 // Writes the list in the format (kCFPropertyListXMLFormat_v1_0 or
 // kCFPropertyListBinaryFormat_v1_0) after checking the whole value (see
-// PListValueCheck); false with the reason in `error` when the list cannot be
-// written in that format or the format is unknown, and then nothing was put
-// to `out`. Whether the bytes reached their destination is for the caller to
-// ask of `out`. Throws std::bad_alloc.
+// XMLPListCheck and BinaryPListWriter); false with the reason in `error`
+// when the list cannot be written in that format or the format is unknown,
+// and then nothing was put to `out`. Whether the bytes reached their
+// destination is for the caller to ask of `out`. Throws std::bad_alloc.
 bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out, std::string& error);
 
 }  // namespace tv::plists

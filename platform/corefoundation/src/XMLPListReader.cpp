@@ -2,6 +2,7 @@
 #include "XMLPListReader.h"
 
 #include "PListDates.h"
+#include "StringImpl.h"
 #include "Retained.h"
 
 #include <CoreFoundation/CFData.h>
@@ -342,13 +343,12 @@ CFTypeRef XMLPListReader::leafValue(Element element) {
     switch (element) {
         case Element::Key:
         case Element::String: {
-            CFStringRef string = stringFromUTF8(text_);
-            if (!string) return fail("the text is not well-formed UTF-8"), nullptr;
+            if (!decodeUTF8(text_, units_)) return fail("the text is not well-formed UTF-8"), nullptr;
             if (element == Element::String && mutabilities_.leaves) {
-                Retained immutable(string);
-                return mutableCopy(string);
+                Retained immutable(createString(units_));
+                return mutableCopy(immutable.get());
             }
-            return string;
+            return strings_.get(units_, made_);
         }
         case Element::Integer: {
             int64_t value = 0;
@@ -421,6 +421,7 @@ void XMLPListReader::end() {
             if (!value) return;
             frames_.pop_back();
             if (element == Element::Key) {
+                ++made_;
                 frames_.back().key = value;
                 return;
             }
@@ -431,6 +432,7 @@ void XMLPListReader::end() {
 
 void XMLPListReader::deliver(CFTypeRef value) {
     Retained held(value);
+    ++made_;
     Frame& parent = frames_.back();
     switch (parent.element) {
         case Element::PList:

@@ -3,6 +3,7 @@
 
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
+#include "PListStringTable.h"
 #include "PListValues.h"
 
 #include <expat.h>
@@ -27,9 +28,11 @@ namespace tv::plists {
 // error naming the line. Containers nested deeper than kMaxDepth are
 // refused.
 //
-// The bytes go to expat in pieces, so its buffer stays small; the working
-// memory beyond the objects made is the stack of open elements with what
-// they collected so far, and the text of the element being read.
+// Immutable strings of equal text (dictionary keys above all) are made once
+// and shared. The bytes go to expat in pieces, so its buffer stays small; the
+// working memory beyond the objects made is the stack of open elements, the
+// text of the element being read, and the table of strings made (see
+// PListStringTable).
 class XMLPListReader {
 public:
     // The bytes must stay valid while the reader runs.
@@ -82,6 +85,9 @@ private:
     std::deque<DictionaryBuilder> dicts_;  // of the open <dict> elements
     unsigned depth_ = 0;                   // open containers
     std::string text_;                     // of the open leaf element
+    std::u16string units_;                 // the same, decoded
+    PListStringTable strings_;             // the immutable strings made
+    size_t made_ = 0;                      // objects made
     CFTypeRef root_ = nullptr;             // retained
     std::string error_;
     // Memory ran out inside a handler: std::bad_alloc is thrown again once

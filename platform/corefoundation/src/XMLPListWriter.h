@@ -17,7 +17,7 @@ namespace tv::plists {
 // same bytes.
 class XMLPListWriter {
 public:
-    // The value must have passed PListValueCheck for XML. Throws
+    // The value must have passed XMLPListCheck for XML. Throws
     // std::bad_alloc.
     void write(CFTypeRef root, PListOutput& out);
 

@@ -1,5 +1,5 @@
 // The check of a value before it is written as a property list.
-#include "PListValueCheck.h"
+#include "XMLPListCheck.h"
 
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
@@ -30,29 +30,35 @@ long firstBadXMLCharacter(std::u16string_view text) noexcept {
     return -1;
 }
 
+// Whether a collection's callbacks retain its values as objects: each was
+// then known to be an object when it was stored.
+bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
+    return retain && retain == kCFTypeArrayCallBacks.retain;
+}
+
 }  // namespace
 
-bool PListValueCheck::check(CFTypeRef root, std::string& error) {
+bool XMLPListCheck::check(CFTypeRef root, std::string& error) {
     containers_.clear();
     error_.clear();
-    const bool ok = visitMember(root, "the property list", 0);
+    const bool ok = visitMember(root, "the property list", 0, true);
     containers_.clear();
     if (!ok) error = std::move(error_);
     return ok;
 }
 
-bool PListValueCheck::fail(std::string reason) {
+bool XMLPListCheck::fail(std::string reason) {
     error_ = std::move(reason);
     return false;
 }
 
-bool PListValueCheck::visitMember(const void* value, const char* what, unsigned depth) {
+bool XMLPListCheck::visitMember(const void* value, const char* what, unsigned depth, bool checkObject) {
     if (!value) return fail(std::string(what) + " is NULL");
-    if (!isObject(value)) return fail(std::string(what) + " is not an object");
+    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object");
     return visit(value, depth);
 }
 
-bool PListValueCheck::checkXMLString(CFTypeRef string, const char* what) {
+bool XMLPListCheck::checkXMLString(CFTypeRef string, const char* what) {
     const long bad = firstBadXMLCharacter(*stringText(string, "CFPropertyListWrite"));
     if (bad < 0) return true;
     char code[24];
@@ -60,17 +66,17 @@ bool PListValueCheck::checkXMLString(CFTypeRef string, const char* what) {
     return fail(std::string(what) + " holds a character that XML cannot carry (" + code + ")");
 }
 
-bool PListValueCheck::visit(CFTypeRef value, unsigned depth) {
+bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
     const Kind kind = kindOf(value);
     switch (kind) {
         case Kind::String:
-            return format_ == Format::Binary || checkXMLString(value, "a string");
+            return checkXMLString(value, "a string");
         case Kind::Number:
         case Kind::Boolean:
         case Kind::Data:
             return true;
         case Kind::Date:
-            if (format_ == Format::XML && !dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)))) {
+            if (!dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)))) {
                 return fail("a date lies outside the years 1 to 9999 that XML can write");
             }
             return true;
@@ -92,20 +98,25 @@ bool PListValueCheck::visit(CFTypeRef value, unsigned depth) {
 
     bool ok = true;
     if (kind == Kind::Array) {
-        for (const void* element : static_cast<const __CFArray*>(value)->values) {
-            if (!visitMember(element, "an array element", depth + 1)) return false;
+        const auto* array = static_cast<const __CFArray*>(value);
+        const bool check = !retainsObjects(array->callbacks.retain);
+        for (const void* element : array->values) {
+            if (!visitMember(element, "an array element", depth + 1, check)) return false;
         }
     } else {
-        static_cast<const __CFDictionary*>(value)->table.forEach([&](const void* key, const void* element) {
+        const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
+        const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
+        const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
+        table.forEach([&](const void* key, const void* element) {
             if (!ok) return;
-            if (!key || !isObject(key)) {
+            if (!key || (checkKeys && !isObject(key))) {
                 ok = fail("a dictionary key is not an object");
             } else if (kindOf(key) != Kind::String) {
                 ok = fail(std::string("a dictionary key is not a string but a ") + typeName(key));
-            } else if (format_ == Format::XML && !checkXMLString(key, "a dictionary key")) {
+            } else if (!checkXMLString(key, "a dictionary key")) {
                 ok = false;
             } else {
-                ok = visitMember(element, "a dictionary value", depth + 1);
+                ok = visitMember(element, "a dictionary value", depth + 1, checkValues);
             }
         });
         if (!ok) return false;
