@@ -93,37 +93,27 @@ void AboutWindow::_CreateControls0()
         return l;
     };
 
-    label("stProgramName", QRect(20, 14, 244, 20), SystemFont(14, true));
-    label("stVersion", QRect(20, 42, 244, 20), SystemFont(12));
-    label("stCopyright", QRect(20, 68, 304, 20), SystemFont(12));
-    link("stEmail", QRect(20, 93, 191, 20), QStringLiteral("Open default email application to compose an email"));
-    link("stURL", QRect(20, 117, 271, 20), QStringLiteral("Open default web browser and go to applications' website"));
+    mStProgramName = label("stProgramName", QRect(20, 14, 244, 20), SystemFont(14, true));
+    mStVersion = label("stVersion", QRect(20, 42, 244, 20), SystemFont(12));
+    mStCopyright = label("stCopyright", QRect(20, 68, 304, 20), SystemFont(12));
+    mStEmail = link("stEmail", QRect(20, 93, 191, 20), QStringLiteral("Open default email application to compose an email"));
+    mStURL = link("stURL", QRect(20, 117, 271, 20), QStringLiteral("Open default web browser and go to applications' website"));
 
-    auto* canvas = new PictureCanvas(this);
+    auto* canvas = mCanvas1 = new PictureCanvas(this);
     canvas->setObjectName(QStringLiteral("Canvas1"));
     canvas->setGeometry(276, 14, 48, 48);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = mBtnOk = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setGeometry(131, 221, 80, 20);
     ok->setAutoDefault(false);
     ok->setDefault(false);
     connect(ok, &QPushButton::clicked, this, &AboutWindow::btnOk_Action);
 
-    label("stReg", QRect(20, 149, 304, 20), SystemFont(0));
-    QLabel* icons = label("stIcons", QRect(20, 181, 304, 20), SystemFont(0));
+    mStReg = label("stReg", QRect(20, 149, 304, 20), SystemFont(0));
+    QLabel* icons = mStIcons = label("stIcons", QRect(20, 181, 304, 20), SystemFont(0));
     icons->setText(QString::fromUtf8(MakerInfo::kIconCredit));
 }
-
-QLabel* AboutWindow::stProgramName() const { return findChild<QLabel*>(QStringLiteral("stProgramName")); }
-QLabel* AboutWindow::stVersion() const { return findChild<QLabel*>(QStringLiteral("stVersion")); }
-QLabel* AboutWindow::stCopyright() const { return findChild<QLabel*>(QStringLiteral("stCopyright")); }
-QLabel* AboutWindow::stEmail() const { return findChild<QLabel*>(QStringLiteral("stEmail")); }
-QLabel* AboutWindow::stURL() const { return findChild<QLabel*>(QStringLiteral("stURL")); }
-PictureCanvas* AboutWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
-QPushButton* AboutWindow::btnOk() const { return findChild<QPushButton*>(QStringLiteral("btnOk")); }
-QLabel* AboutWindow::stReg() const { return findChild<QLabel*>(QStringLiteral("stReg")); }
-QLabel* AboutWindow::stIcons() const { return findChild<QLabel*>(QStringLiteral("stIcons")); }
 
 void AboutWindow::Event_Open()
 {

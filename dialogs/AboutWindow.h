@@ -17,15 +17,15 @@ public:
     explicit AboutWindow(QWidget* parent = nullptr);
     ~AboutWindow() override;
 
-    QLabel* stProgramName() const;
-    QLabel* stVersion() const;
-    QLabel* stCopyright() const;
-    QLabel* stEmail() const;
-    QLabel* stURL() const;
-    PictureCanvas* Canvas1() const;
-    QPushButton* btnOk() const;
-    QLabel* stReg() const;
-    QLabel* stIcons() const;
+    QLabel* stProgramName() const { return mStProgramName; }
+    QLabel* stVersion() const { return mStVersion; }
+    QLabel* stCopyright() const { return mStCopyright; }
+    QLabel* stEmail() const { return mStEmail; }
+    QLabel* stURL() const { return mStURL; }
+    PictureCanvas* Canvas1() const { return mCanvas1; }
+    QPushButton* btnOk() const { return mBtnOk; }
+    QLabel* stReg() const { return mStReg; }
+    QLabel* stIcons() const { return mStIcons; }
 
 public slots:
     void btnOk_Action();
@@ -47,6 +47,16 @@ private:
     void stEmail_MouseExit();
     void stURL_MouseEnter();
     void stURL_MouseExit();
+
+    QLabel* mStProgramName = nullptr;
+    QLabel* mStVersion = nullptr;
+    QLabel* mStCopyright = nullptr;
+    QLabel* mStEmail = nullptr;
+    QLabel* mStURL = nullptr;
+    PictureCanvas* mCanvas1 = nullptr;
+    QPushButton* mBtnOk = nullptr;
+    QLabel* mStReg = nullptr;
+    QLabel* mStIcons = nullptr;
 };
 
 // The accessor: the open About box, or a new one.

@@ -1,16 +1,14 @@
 #include "dialogs/DatabaseBackup.h"
 
-#include "shell/App.h"
-#include "shell/Database.h"
+#include "model/Database.h"
+#include "model/DecisionStore.h"
+#include "shell/DecisionDatabase.h"
 #include "shell/Globals.h"
-#include "workspace/MainWindow.h"
+#include "shell/QuitRequest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
-
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,16 +82,11 @@ QString Canonical(const QString& path)
 
 }  // namespace
 
-DatabaseBackup::DatabaseBackup(QWidget* parent)
-    : openDatabase([] {
-          if (class App* app = App())
-              app->OpenDatabase();
-      }),
-      mParent(parent)
-{
-}
+DatabaseBackup::DatabaseBackup(QWidget* parent) : mParent(parent) {}
 
-QString DatabaseBackup::FileName() { return QStringLiteral("Trevalune.db"); }
+namespace {
+QString FileName() { return DecisionDatabase::FileName(); }
+}  // namespace
 
 QString DatabaseBackup::LiveDatabasePath() const
 {
@@ -121,8 +114,7 @@ void DatabaseBackup::CloseDatabase()
 
 bool DatabaseBackup::QuitRequested() const
 {
-    class App* app = App();
-    return app && app->QuitRequested();
+    return QuitRequest::Requested();
 }
 
 bool DatabaseBackup::ReopenDatabase()
@@ -138,55 +130,6 @@ bool DatabaseBackup::PutBack(const QString& setAside, const QString& live)
         return true;
     // The set-aside file stays as a second copy when only copying works.
     return CopyThrough(setAside, live + kPartialSuffix, live);
-}
-
-bool DatabaseBackup::IsUsableDatabase(const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-
-    // A URI keeps characters of the path from being read as URI syntax.
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (opened != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-
-    // Runs one statement and hands each row's first column to `row`.
-    auto query = [db](const char* sql, auto&& row) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            return false;
-        int step;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            row(QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : ""));
-        }
-        sqlite3_finalize(statement);
-        return step == SQLITE_DONE;
-    };
-
-    bool usable = true;
-
-    QStringList check;
-    usable = usable && query("PRAGMA quick_check", [&](const QString& s) { check.append(s); });
-    usable = usable && check == QStringList{QStringLiteral("ok")};
-
-    int tables = 0;
-    usable = usable && query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'Decisions' COLLATE NOCASE",
-                             [&](const QString&) { ++tables; });
-    usable = usable && tables == 1;
-
-    QStringList columns;
-    usable = usable && query("SELECT name FROM pragma_table_info('Decisions')",
-                             [&](const QString& s) { columns.append(s.toLower()); });
-    for (const char* wanted : {"id", "decision", "notes", "pros", "cons", "proratings", "conratings"})
-        usable = usable && columns.contains(QLatin1String(wanted));
-
-    sqlite3_close(db);
-    return usable;
 }
 
 void DatabaseBackup::Backup(const QString& folder)
@@ -235,7 +178,7 @@ void DatabaseBackup::Restore(const QString& folder)
     }
     const QString invalidMessage = QStringLiteral("That file is not a Trevalune database, or it is damaged.");
     const QString invalidExplanation = QStringLiteral("Your current database was left as it was.");
-    if (!IsUsableDatabase(source)) {
+    if (!DecisionStore::IsUsableDatabase(source)) {
         Globals::ShowErrorMsg(invalidMessage, invalidExplanation, mParent);
         return;
     }
@@ -250,7 +193,7 @@ void DatabaseBackup::Restore(const QString& folder)
                               mParent);
         return;
     }
-    if (!IsUsableDatabase(staged)) {
+    if (!DecisionStore::IsUsableDatabase(staged)) {
         RemoveFile(staged);
         Globals::ShowErrorMsg(invalidMessage, invalidExplanation, mParent);
         return;
@@ -299,8 +242,8 @@ void DatabaseBackup::Restore(const QString& folder)
         return;
     }
 
-    if (class MainWindow* window = MainWindow())
-        window->DisplayData();
+    if (displayData)
+        displayData();
 
     if (!RemoveFile(setAside))
         Globals::ShowInfoMsg(QStringLiteral("Unable to delete old backup."),

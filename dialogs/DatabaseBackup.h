@@ -9,8 +9,9 @@
 // Backs the database file up into a folder and restores it from one.
 //
 // Around each file operation the connection Globals::DB is closed and then
-// opened again through App::OpenDatabase. Neither operation can lose the
-// user's data:
+// opened again through the step the caller hands over (openDatabase); after
+// a restore the caller's displayData shows the restored decisions, before
+// any message. Neither operation can lose the user's data:
 // - a backup is written to a temporary file in the chosen folder and renamed
 //   over the old backup only once it is complete;
 // - a restore first checks the chosen file (a readable SQLite database with
@@ -25,23 +26,15 @@ class DatabaseBackup {
 public:
     explicit DatabaseBackup(QWidget* parent);
 
-    // The database file's name, in the application-data folder and in a
-    // backup folder.
-    static QString FileName();
-
     // Copies the database file into `folder` (an existing folder).
     void Backup(const QString& folder);
     // Replaces the database file with `folder`/Trevalune.db.
     void Restore(const QString& folder);
 
-    // True when `path` is a regular file that SQLite opens read-only, whose
-    // Decisions table has the columns ID, Decision, Notes, Pros, Cons,
-    // ProRatings and ConRatings, and whose "PRAGMA quick_check" says "ok".
-    static bool IsUsableDatabase(const QString& path);
-
-    // Opens the database again after a file operation; App::OpenDatabase by
-    // default (replaceable in tests).
+    // Opens the database again after a file operation (into Globals::DB).
     std::function<void()> openDatabase;
+    // Shows the decisions of the restored database.
+    std::function<void()> displayData;
 
 private:
     QString LiveDatabasePath() const;

@@ -1,14 +1,12 @@
 #include "dialogs/DecisionWindow.h"
 
-#include "dialogs/LineList.h"
 #include "dialogs/PictureCanvas.h"
+#include "model/Database.h"
+#include "model/DecisionStore.h"
+#include "model/LineList.h"
 #include "shell/AppResources.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
-#include "workspace/MainWindow.h"
 
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,21 +42,21 @@ void DecisionWindow::CreateControls() { _CreateControls0(); }
 
 void DecisionWindow::_CreateControls0()
 {
-    QLineEdit* title = AddField(QStringLiteral("edDecision"), QRect(20, 40, 323, 22), &DecisionWindow::edDecision_KeyDown);
+    QLineEdit* title = mEdDecision = AddField(QStringLiteral("edDecision"), QRect(20, 40, 323, 22), &DecisionWindow::edDecision_KeyDown);
 
-    QPushButton* cancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 351, 80, 20));
+    QPushButton* cancel = mBtnCancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 351, 80, 20));
     connect(cancel, &QPushButton::clicked, this, &DecisionWindow::btnCancel_Action);
 
-    QPushButton* ok = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 351, 80, 20));
+    QPushButton* ok = mBtnOK = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 351, 80, 20));
     connect(ok, &QPushButton::clicked, this, &DecisionWindow::btnOK_Action);
 
-    AddIcon();
+    mCanvas1 = AddIcon();
 
-    auto* notesLabel = new QLabel(QStringLiteral("Notes (optional)"), this);
+    auto* notesLabel = mLabel3 = new QLabel(QStringLiteral("Notes (optional)"), this);
     notesLabel->setObjectName(QStringLiteral("Label3"));
     notesLabel->setGeometry(20, 74, 130, 20);
 
-    auto* notes = new QPlainTextEdit(this);
+    auto* notes = mEdNotes = new QPlainTextEdit(this);
     notes->setObjectName(QStringLiteral("edNotes"));
     notes->setGeometry(20, 97, 387, 242);
     notes->setTabChangesFocus(true);
@@ -66,123 +64,81 @@ void DecisionWindow::_CreateControls0()
     notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    AddHeading();
+    mLblTitle = AddHeading();
 
     setTabOrder(title, notes);
     setTabOrder(notes, ok);
     setTabOrder(ok, cancel);
 }
 
-QLineEdit* DecisionWindow::edDecision() const { return findChild<QLineEdit*>(QStringLiteral("edDecision")); }
-QPushButton* DecisionWindow::btnCancel() const { return findChild<QPushButton*>(QStringLiteral("btnCancel")); }
-QPushButton* DecisionWindow::btnOK() const { return findChild<QPushButton*>(QStringLiteral("btnOK")); }
-PictureCanvas* DecisionWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
-QLabel* DecisionWindow::Label3() const { return findChild<QLabel*>(QStringLiteral("Label3")); }
-QPlainTextEdit* DecisionWindow::edNotes() const { return findChild<QPlainTextEdit*>(QStringLiteral("edNotes")); }
-QLabel* DecisionWindow::lblTitle() const { return findChild<QLabel*>(QStringLiteral("lblTitle")); }
+void DecisionWindow::SetDecision(qint64 id)
+{
+    mDecisionId = id;
+    mLblTitle->setText(id == -1 ? QStringLiteral("Create a new decision") : QStringLiteral("Edit decision"));
+}
 
 void DecisionWindow::Event_Open()
 {
-    Canvas1()->SetBackdrop(Bulb48());
-    lblTitle()->setText(Globals::EditRecNo == -1 ? QStringLiteral("Create a new decision")
-                                                 : QStringLiteral("Edit decision"));
+    mCanvas1->SetBackdrop(Bulb48());
+    SetDecision(mDecisionId);
 }
 
-bool DecisionWindow::edDecision_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(btnOK(), event); }
+bool DecisionWindow::edDecision_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(mBtnOK, event); }
 
 void DecisionWindow::btnCancel_Action() { reject(); }
 
 bool DecisionWindow::AlreadyGot(const QString& title)
 {
     const std::shared_ptr<Database> db = Globals::DB;
-    if (!db)
-        return false;
-    std::unique_ptr<DatabaseCursor> cursor = db->Select(QStringLiteral("SELECT * FROM Decisions"));
-    if (!cursor)
-        return false;
-    const QString wanted = title.toUpper();
-    bool found = false;
-    while (!cursor->AtEnd()) {
-        if (cursor->Text(QStringLiteral("Decision")).toUpper() == wanted) {
-            found = true;
-            break;
-        }
-        cursor->MoveNext();
-    }
-    cursor->Close();
-    return found;
+    return db && DecisionStore(*db).HasTitle(title);
 }
 
 void DecisionWindow::btnOK_Action()
 {
     // A pasted line break would split the title; it becomes a blank.
-    const QString title = LineList::SingleLine(edDecision()->text());
-    edDecision()->setText(title);
+    const QString title = LineList::SingleLine(mEdDecision->text());
+    mEdDecision->setText(title);
     if (title.isEmpty()) {
         Globals::ShowErrorMsg(kNoTitle, QString(), this);
-        edDecision()->setFocus();
+        mEdDecision->setFocus();
         return;
     }
 
-    const bool adding = Globals::EditRecNo == -1;
+    const bool adding = mDecisionId == -1;
     const bool titleChanged = BeforeEditDecision.toUpper() != title.toUpper();
     if ((adding || titleChanged) && AlreadyGot(title)) {
         Globals::ShowErrorMsg(kDuplicate, QString(), this);
-        edDecision()->setFocus();
+        mEdDecision->setFocus();
         return;
     }
 
-    if (!Save(title, edNotes()->toPlainText()))
+    const std::optional<qint64> saved = Save(title, mEdNotes->toPlainText());
+    if (!saved)
         return;
-    RefreshMainWindow(title);
+    emit Saved(title, *saved);
     accept();
 }
 
-bool DecisionWindow::Save(const QString& title, const QString& notes)
+std::optional<qint64> DecisionWindow::Save(const QString& title, const QString& notes)
 {
     const std::shared_ptr<Database> db = Globals::DB;
     if (!db) {
-        Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
-        return false;
+        ReportFailedWrite(DecisionStore::Outcome::Missing);
+        return std::nullopt;
     }
-
-    if (Globals::EditRecNo == -1) {
-        const bool inserted = db->InsertRecord(QStringLiteral("Decisions"),
-                                               {{QStringLiteral("Decision"), title},
-                                                {QStringLiteral("Notes"), notes},
-                                                {QStringLiteral("Pros"), QString()},
-                                                {QStringLiteral("Cons"), QString()},
-                                                {QStringLiteral("ProRatings"), QString()},
-                                                {QStringLiteral("ConRatings"), QString()}});
-        if (!inserted || db->Error()) {
-            Globals::DisplayDatabaseError(true);
-            return false;
-        }
-        if (!db->Commit()) {
-            Globals::DisplayDatabaseError(true);
-            return false;
-        }
-        return true;
+    DecisionStore store(*db);
+    if (mDecisionId == -1) {
+        const std::optional<qint64> id = store.Insert(title, notes);
+        if (!id)
+            ReportFailedWrite(DecisionStore::Outcome::Failed);
+        return id;
     }
-
-    return UpdateEditedDecision(*db, [&](DatabaseCursor& cursor) {
-        cursor.SetText(QStringLiteral("Decision"), title);
-        cursor.SetText(QStringLiteral("Notes"), notes);
-    });
-}
-
-void DecisionWindow::RefreshMainWindow(const QString& title)
-{
-    class MainWindow* main = MainWindow();
-    main->PopulateDecisions(-1);
-    QComboBox* selector = main->pmDecisions();
-    const QString wanted = title.toUpper();
-    for (int i = 0; i <= selector->count() - 1; ++i) {
-        if (selector->itemText(i).toUpper() == wanted) {
-            selector->setCurrentIndex(i);
-            break;
-        }
+    const DecisionStore::Outcome outcome = store.UpdateTitleAndNotes(mDecisionId, title, notes);
+    if (outcome != DecisionStore::Outcome::Done) {
+        ReportFailedWrite(outcome);
+        return std::nullopt;
     }
+    return mDecisionId;
 }
 
 class DecisionWindow* DecisionWindow()

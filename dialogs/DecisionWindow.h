@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -11,11 +13,11 @@ class QPlainTextEdit;
 class QPushButton;
 class PictureCanvas;
 
-// The modal decision editor: creates a decision (Globals::EditRecNo -1) or
-// renames the decision whose ID is Globals::EditRecNo and edits its notes.
-// Titles stay unique ignoring letter case. After a successful save it
-// refills the main window's decision selector, selects the saved decision
-// and closes. Closing ends the instance; the accessor builds a fresh one.
+// The modal decision editor: creates a decision (SetDecision(-1), as built)
+// or renames the decision whose ID its opener gives with SetDecision and
+// edits its notes. Titles stay unique ignoring letter case. After a
+// successful save it reports the saved decision (Saved) and closes. Closing
+// ends the instance; the accessor builds a fresh one.
 class DecisionWindow : public EditorDialog {
     Q_OBJECT
 public:
@@ -28,18 +30,27 @@ public:
     // empty for a new decision.
     QString BeforeEditDecision;
 
-    // Control accessors: the control of that name in this window.
-    QLineEdit* edDecision() const;
-    QPushButton* btnCancel() const;
-    QPushButton* btnOK() const;
-    PictureCanvas* Canvas1() const;
-    QLabel* Label3() const;
-    QPlainTextEdit* edNotes() const;
-    QLabel* lblTitle() const;
+    // The decision the editor works on: -1 creates a new one. Sets the
+    // heading to match.
+    void SetDecision(qint64 id);
+    qint64 DecisionId() const { return mDecisionId; }
+
+    // Control accessors.
+    QLineEdit* edDecision() const { return mEdDecision; }
+    QPushButton* btnCancel() const { return mBtnCancel; }
+    QPushButton* btnOK() const { return mBtnOK; }
+    PictureCanvas* Canvas1() const { return mCanvas1; }
+    QLabel* Label3() const { return mLabel3; }
+    QPlainTextEdit* edNotes() const { return mEdNotes; }
+    QLabel* lblTitle() const { return mLblTitle; }
 
     // True when some decision in the database has this title, ignoring
     // letter case; false also when the table cannot be read.
     static bool AlreadyGot(const QString& title);
+
+signals:
+    // A save went through: the decision's title as saved and its ID.
+    void Saved(const QString& title, qint64 id);
 
 public slots:
     void btnOK_Action();
@@ -55,10 +66,18 @@ private:
     void Layout();
     void CreateControls();
     void _CreateControls0();
-    // Writes the decision; false (with the reason shown) when the editor is
-    // to stay open.
-    bool Save(const QString& title, const QString& notes);
-    void RefreshMainWindow(const QString& title);
+    // Writes the decision; its ID, or nothing (with the reason shown) when
+    // the editor is to stay open.
+    std::optional<qint64> Save(const QString& title, const QString& notes);
+
+    qint64 mDecisionId = -1;
+    QLineEdit* mEdDecision = nullptr;
+    QPushButton* mBtnCancel = nullptr;
+    QPushButton* mBtnOK = nullptr;
+    PictureCanvas* mCanvas1 = nullptr;
+    QLabel* mLabel3 = nullptr;
+    QPlainTextEdit* mEdNotes = nullptr;
+    QLabel* mLblTitle = nullptr;
 };
 
 // The accessor: the open decision editor, or a new one.

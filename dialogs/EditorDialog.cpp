@@ -1,8 +1,6 @@
 #include "dialogs/EditorDialog.h"
 
 #include "dialogs/PictureCanvas.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
 
 #include <QKeyEvent>
@@ -11,8 +9,6 @@
 #include <QPushButton>
 
 #include <limits>
-
-#include <sqlite3.h>
 
 EditorDialog::EditorDialog(QPointer<QDialog>& open, QWidget* parent) : QDialog(parent), mOpen(open)
 {
@@ -121,39 +117,10 @@ void EditorDialog::done(int result)
     QDialog::done(result);
 }
 
-bool EditorDialog::UpdateEditedDecision(Database& db, const std::function<void(DatabaseCursor&)>& change)
+void EditorDialog::ReportFailedWrite(DecisionStore::Outcome outcome)
 {
-    std::unique_ptr<DatabaseCursor> cursor =
-        db.Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {Globals::EditRecNo});
-    if (db.Error()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!cursor || cursor->AtEnd()) {
-        // Closing now would drop the user's edit without a word.
+    if (outcome == DecisionStore::Outcome::Missing)
         Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
-        return false;
-    }
-    cursor->Edit();
-    if (db.Error()) {
+    else
         Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    change(*cursor);
-    if (!cursor->Update() || db.Error()) {
-        if (db.ErrorCode() == SQLITE_NOTFOUND) {
-            // The row went away after it was read: say so here, as above.
-            db.Rollback();
-            Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
-            return false;
-        }
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    if (!db.Commit()) {
-        Globals::DisplayDatabaseError(true);
-        return false;
-    }
-    cursor->Close();
-    return true;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "model/DecisionStore.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class Database;
-class DatabaseCursor;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -64,11 +64,10 @@ protected:
     // Escape closes the editor without writing; true when consumed.
     bool Event_KeyDown(QKeyEvent* event);
 
-    // Rewrites the decision whose ID is Globals::EditRecNo: `change` sets the
-    // columns through the row's cursor, then the row is written and
-    // committed. False, with the reason shown, when the row is gone or the
-    // database reports an error.
-    bool UpdateEditedDecision(Database& db, const std::function<void(DatabaseCursor&)>& change);
+    // Tells the user why a write did not go through: the decision is no
+    // longer stored (within the editor), or the database's error (with a
+    // rollback). The editor stays open.
+    void ReportFailedWrite(DecisionStore::Outcome outcome);
 
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

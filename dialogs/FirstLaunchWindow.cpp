@@ -2,7 +2,6 @@
 
 #include "shell/AppEnvironment.h"
 #include "shell/SupMisc.h"
-#include "workspace/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -15,7 +14,7 @@ namespace {
 QPointer<class FirstLaunchWindow> sInstance;
 }
 
-FirstLaunchWindow::FirstLaunchWindow(QWidget* parent)
+FirstLaunchWindow::FirstLaunchWindow(QWidget* parent, const QRect& over)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     sInstance = this;
@@ -29,14 +28,14 @@ FirstLaunchWindow::FirstLaunchWindow(QWidget* parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = mBtnClose = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setGeometry(153, 175, 80, 20);
     close->setAutoDefault(false);
     close->setDefault(false);
     connect(close, &QPushButton::clicked, this, &FirstLaunchWindow::btnClose_Action);
 
-    auto* message = new QLabel(MessageText(), this);
+    auto* message = mStMsg = new QLabel(MessageText(), this);
     message->setObjectName(QStringLiteral("stMsg"));
     message->setGeometry(20, 14, 347, 156);
     message->setTextFormat(Qt::PlainText);
@@ -47,7 +46,7 @@ FirstLaunchWindow::FirstLaunchWindow(QWidget* parent)
     text.setColor(QPalette::WindowText, Qt::black);
     message->setPalette(text);
 
-    Event_Open();
+    Event_Open(over);
 }
 
 FirstLaunchWindow::~FirstLaunchWindow() = default;
@@ -66,27 +65,22 @@ class FirstLaunchWindow* FirstLaunchWindow::Existing()
     return (sInstance && !sInstance->mClosing) ? sInstance.data() : nullptr;
 }
 
-class FirstLaunchWindow* FirstLaunchWindow()
+class FirstLaunchWindow* FirstLaunchWindow(QWidget* parent, const QRect& over)
 {
     if (class FirstLaunchWindow* open = FirstLaunchWindow::Existing())
         return open;
-    // Owned by the main window, so the note stays above it.
-    return new class FirstLaunchWindow(MainWindow());
+    return new class FirstLaunchWindow(parent, over);
 }
 
-QPushButton* FirstLaunchWindow::btnClose() const { return findChild<QPushButton*>(QStringLiteral("btnClose")); }
-
-QLabel* FirstLaunchWindow::stMsg() const { return findChild<QLabel*>(QStringLiteral("stMsg")); }
-
-void FirstLaunchWindow::Event_Open()
+void FirstLaunchWindow::Event_Open(const QRect& over)
 {
     setWindowTitle(QStringLiteral("Trevalune"));
     // Centred on the main window's position and content size (its menu bar
     // sits inside the window on this platform and is not part of that size),
     // then kept on the main screen.
-    class MainWindow* main = MainWindow();
-    const QRect mainArea(main->x(), main->y(), main->ContentWidth(), main->ContentHeight());
-    const QRect placed = SupMisc::CenteredGeometry(mainArea, QRect(pos(), size()), AppEnvironment::mainScreen());
+    if (!over.isValid())
+        return;
+    const QRect placed = SupMisc::CenteredGeometry(over, QRect(pos(), size()), AppEnvironment::mainScreen());
     move(placed.topLeft());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -13,11 +14,13 @@ class QPushButton;
 class FirstLaunchWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FirstLaunchWindow(QWidget* parent = nullptr);
+    // A note owned by `parent` (it stays above it), centred on `over` (the
+    // main window's place and content size) and kept on the main screen.
+    explicit FirstLaunchWindow(QWidget* parent = nullptr, const QRect& over = QRect());
     ~FirstLaunchWindow() override;
 
-    QPushButton* btnClose() const;
-    QLabel* stMsg() const;
+    QPushButton* btnClose() const { return mBtnClose; }
+    QLabel* stMsg() const { return mStMsg; }
 
     // The note's text: three paragraphs with an empty line between them.
     static QString MessageText();
@@ -33,10 +36,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Event_Open();
+    void Event_Open(const QRect& over);
 
+    QPushButton* mBtnClose = nullptr;
+    QLabel* mStMsg = nullptr;
     bool mClosing = false;
 };
 
-// The accessor: the open note, or a new one.
-class FirstLaunchWindow* FirstLaunchWindow();
+// The accessor: the open note, or a new one owned by `parent` and centred on
+// `over` (see the constructor).
+class FirstLaunchWindow* FirstLaunchWindow(QWidget* parent = nullptr, const QRect& over = QRect());

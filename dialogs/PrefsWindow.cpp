@@ -2,6 +2,7 @@
 
 #include "dialogs/DatabaseBackup.h"
 #include "dialogs/PictureCanvas.h"
+#include "model/Settings.h"
 #include "shell/AppResources.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
@@ -18,9 +19,6 @@
 namespace {
 
 QPointer<class PrefsWindow> gOpen;
-
-const QString kTrue = QStringLiteral("True");
-const QString kFalse = QStringLiteral("False");
 
 }  // namespace
 
@@ -73,19 +71,19 @@ void PrefsWindow::_CreateControls0()
         return box;
     };
 
-    QPushButton* cancel = pushButton("btnCancel", QStringLiteral("Cancel"), QRect(274, 103, 80, 20));
-    QPushButton* ok = pushButton("btnOK", QStringLiteral("OK"), QRect(182, 103, 80, 20));
+    QPushButton* cancel = mBtnCancel = pushButton("btnCancel", QStringLiteral("Cancel"), QRect(274, 103, 80, 20));
+    QPushButton* ok = mBtnOK = pushButton("btnOK", QStringLiteral("OK"), QRect(182, 103, 80, 20));
 
-    auto* canvas = new PictureCanvas(this);
+    auto* canvas = mCanvas1 = new PictureCanvas(this);
     canvas->setObjectName(QStringLiteral("Canvas1"));
     canvas->setGeometry(322, 14, 32, 32);
 
-    QCheckBox* confirm = checkBox("cbConfirm", QStringLiteral("Confirm deletions"), QRect(20, 14, 139, 20));
-    QCheckBox* sound = checkBox("cbRatingSound", QStringLiteral("Play sound when changing rating stars"),
+    QCheckBox* confirm = mCbConfirm = checkBox("cbConfirm", QStringLiteral("Confirm deletions"), QRect(20, 14, 139, 20));
+    QCheckBox* sound = mCbRatingSound = checkBox("cbRatingSound", QStringLiteral("Play sound when changing rating stars"),
                                 QRect(20, 38, 281, 20));
 
-    QPushButton* backup = pushButton("BevelButton1", QStringLiteral("Backup database"), QRect(20, 70, 135, 22));
-    QPushButton* restore = pushButton("BevelButton2", QStringLiteral("Restore database"), QRect(20, 101, 135, 22));
+    QPushButton* backup = mBevelButton1 = pushButton("BevelButton1", QStringLiteral("Backup database"), QRect(20, 70, 135, 22));
+    QPushButton* restore = mBevelButton2 = pushButton("BevelButton2", QStringLiteral("Restore database"), QRect(20, 101, 135, 22));
     backup->setFocusPolicy(Qt::NoFocus);
     restore->setFocusPolicy(Qt::NoFocus);
 
@@ -99,28 +97,20 @@ void PrefsWindow::_CreateControls0()
     connect(restore, &QPushButton::clicked, this, &PrefsWindow::BevelButton2_Action);
 }
 
-QPushButton* PrefsWindow::btnCancel() const { return findChild<QPushButton*>(QStringLiteral("btnCancel")); }
-QPushButton* PrefsWindow::btnOK() const { return findChild<QPushButton*>(QStringLiteral("btnOK")); }
-PictureCanvas* PrefsWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
-QCheckBox* PrefsWindow::cbConfirm() const { return findChild<QCheckBox*>(QStringLiteral("cbConfirm")); }
-QCheckBox* PrefsWindow::cbRatingSound() const { return findChild<QCheckBox*>(QStringLiteral("cbRatingSound")); }
-QPushButton* PrefsWindow::BevelButton1() const { return findChild<QPushButton*>(QStringLiteral("BevelButton1")); }
-QPushButton* PrefsWindow::BevelButton2() const { return findChild<QPushButton*>(QStringLiteral("BevelButton2")); }
-
 void PrefsWindow::Event_Open()
 {
-    Canvas1()->SetBackdrop(prefs32());
-    cbConfirm()->setChecked(SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == kTrue);
+    const Settings& prefs = SupPrefs::Prefs();
+    mCanvas1->SetBackdrop(prefs32());
+    mCbConfirm->setChecked(prefs.ConfirmDeletes());
     // The sound is on unless it was turned off, as the main window reads it;
     // a missing value must not turn it off at the next "OK".
-    cbRatingSound()->setChecked(SupPrefs::GetPref(QStringLiteral("RatingSound")) != kFalse);
+    mCbRatingSound->setChecked(prefs.RatingSound());
 }
 
 void PrefsWindow::btnOK_Action()
 {
-    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), cbConfirm()->isChecked() ? kTrue : kFalse);
-    SupPrefs::SetPref(QStringLiteral("RatingSound"), cbRatingSound()->isChecked() ? kTrue : kFalse);
-    Globals::RatingSound = cbRatingSound()->isChecked();
+    SupPrefs::Prefs().StoreOptions(mCbConfirm->isChecked(), mCbRatingSound->isChecked());
+    Globals::RatingSound = mCbRatingSound->isChecked();
     accept();
 }
 
@@ -167,7 +157,9 @@ void PrefsWindow::BevelButton1_Action()
     const QString folder = ChooseFolder(QStringLiteral("Backup to"));
     if (folder.isEmpty())
         return;
-    DatabaseBackup(this).Backup(folder);
+    DatabaseBackup backup(this);
+    backup.openDatabase = openDatabase;
+    backup.Backup(folder);
 }
 
 void PrefsWindow::BevelButton2_Action()
@@ -175,5 +167,8 @@ void PrefsWindow::BevelButton2_Action()
     const QString folder = ChooseFolder(QStringLiteral("Restore from folder"));
     if (folder.isEmpty())
         return;
-    DatabaseBackup(this).Restore(folder);
+    DatabaseBackup restore(this);
+    restore.openDatabase = openDatabase;
+    restore.displayData = displayData;
+    restore.Restore(folder);
 }

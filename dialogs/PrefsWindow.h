@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QKeyEvent;
 class QPushButton;
@@ -22,13 +24,19 @@ public:
     // until the first chooser, which starts in the Documents folder.
     QString DlgFolder;
 
-    QPushButton* btnCancel() const;
-    QPushButton* btnOK() const;
-    PictureCanvas* Canvas1() const;
-    QCheckBox* cbConfirm() const;
-    QCheckBox* cbRatingSound() const;
-    QPushButton* BevelButton1() const;
-    QPushButton* BevelButton2() const;
+    // What the backup and restore are handed by the dialog's opener: opening
+    // the database again after a file operation, and showing the restored
+    // decisions.
+    std::function<void()> openDatabase;
+    std::function<void()> displayData;
+
+    QPushButton* btnCancel() const { return mBtnCancel; }
+    QPushButton* btnOK() const { return mBtnOK; }
+    PictureCanvas* Canvas1() const { return mCanvas1; }
+    QCheckBox* cbConfirm() const { return mCbConfirm; }
+    QCheckBox* cbRatingSound() const { return mCbRatingSound; }
+    QPushButton* BevelButton1() const { return mBevelButton1; }
+    QPushButton* BevelButton2() const { return mBevelButton2; }
 
 public slots:
     void btnCancel_Action();
@@ -50,6 +58,14 @@ private:
     bool Event_KeyDown(QKeyEvent* event);
     // Shows the folder chooser; the chosen existing folder, or empty text.
     QString ChooseFolder(const QString& title);
+
+    QPushButton* mBtnCancel = nullptr;
+    QPushButton* mBtnOK = nullptr;
+    PictureCanvas* mCanvas1 = nullptr;
+    QCheckBox* mCbConfirm = nullptr;
+    QCheckBox* mCbRatingSound = nullptr;
+    QPushButton* mBevelButton1 = nullptr;
+    QPushButton* mBevelButton2 = nullptr;
 };
 
 // The accessor: the open preferences dialog, or a new one.

@@ -1,23 +1,20 @@
 #include "dialogs/ReasonWindow.h"
 
-#include "dialogs/LineList.h"
 #include "dialogs/PictureCanvas.h"
-#include "dialogs/ReasonList.h"
+#include "model/Database.h"
+#include "model/DecisionStore.h"
+#include "model/LineList.h"
+#include "model/TextNumber.h"
 #include "shell/AppResources.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
-#include "workspace/MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
 
@@ -39,21 +36,6 @@ void SetTextColour(QLabel* label, QRgb rgb)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(rgb));
     label->setPalette(palette);
-}
-
-// The leading whole number of a text ("7" gives 7, "10" 10, "x" 0),
-// truncated toward zero.
-qint64 LeadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured().trimmed().toLongLong() : 0;
-}
-
-// A star is a canvas whose name begins with "r"; its number follows.
-bool IsStar(const PictureCanvas* canvas)
-{
-    return canvas->objectName().startsWith(QLatin1Char('r'));
 }
 
 }  // namespace
@@ -84,7 +66,7 @@ QLabel* ReasonWindow::AddLabel(const QString& name, const QString& text, const Q
 
 PictureCanvas* ReasonWindow::AddStar(int number, void (ReasonWindow::*handler)(PictureCanvas*))
 {
-    auto* star = new PictureCanvas(this);
+    auto* star = mStars[number - 1] = new PictureCanvas(this);
     star->setObjectName(QStringLiteral("r%1").arg(number));
     star->setGeometry(76 + 24 * (number - 1), 46, 25, 25);
     connect(star, &PictureCanvas::MouseEnter, this, handler);
@@ -93,21 +75,22 @@ PictureCanvas* ReasonWindow::AddStar(int number, void (ReasonWindow::*handler)(P
 
 void ReasonWindow::_CreateControls0()
 {
-    AddLabel(QStringLiteral("Label2"), QStringLiteral("Reason"), QRect(20, 96, 48, 20));
+    mLabel2 = AddLabel(QStringLiteral("Label2"), QStringLiteral("Reason"), QRect(20, 96, 48, 20));
 
-    QLineEdit* reason = AddField(QStringLiteral("edReason"), QRect(76, 96, 331, 22), &ReasonWindow::edReason_KeyDown);
+    QLineEdit* reason = mEdReason = AddField(QStringLiteral("edReason"), QRect(76, 96, 331, 22), &ReasonWindow::edReason_KeyDown);
 
-    QPushButton* cancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 138, 80, 20));
+    QPushButton* cancel = mBtnCancel = AddButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(327, 138, 80, 20));
     connect(cancel, &QPushButton::clicked, this, &ReasonWindow::btnCancel_Action);
 
-    QPushButton* ok = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 138, 80, 20));
+    QPushButton* ok = mBtnOK = AddButton(QStringLiteral("btnOK"), QStringLiteral("Save"), QRect(235, 138, 80, 20));
     connect(ok, &QPushButton::clicked, this, &ReasonWindow::btnOK_Action);
 
-    AddIcon();
+    mCanvas1 = AddIcon();
 
-    AddLabel(QStringLiteral("Label3"), QStringLiteral("Rating"), QRect(20, 46, 48, 20));
+    mLabel3 = AddLabel(QStringLiteral("Label3"), QStringLiteral("Rating"), QRect(20, 46, 48, 20));
 
-    AddHeading()->setAutoFillBackground(true);
+    mLblTitle = AddHeading();
+    mLblTitle->setAutoFillBackground(true);
 
     AddStar(1, &ReasonWindow::r1_MouseEnter);
     AddStar(2, &ReasonWindow::r2_MouseEnter);
@@ -120,23 +103,24 @@ void ReasonWindow::_CreateControls0()
     AddStar(10, &ReasonWindow::r10_MouseEnter);
     AddStar(9, &ReasonWindow::r9_MouseEnter);
 
-    QLabel* rating = AddLabel(QStringLiteral("lblRating"), QStringLiteral("0"), QRect(175, 138, 33, 20));
+    QLabel* rating = mLblRating = AddLabel(QStringLiteral("lblRating"), QStringLiteral("0"), QRect(175, 138, 33, 20));
     QFont ratingFont = rating->font();
     ratingFont.setPointSize(14);
     ratingFont.setBold(true);
     rating->setFont(ratingFont);
     SetTextColour(rating, 0x004080);
     rating->hide();
+    mRating = Rating(rating->text());
 
     for (int n = 1; n <= 10; ++n) {
-        QLabel* number = AddLabel(QStringLiteral("Label%1").arg(n + 3), QString::number(n),
-                                  QRect(76 + 24 * (n - 1), 72, 25, 16));
+        QLabel* number = mNumbers[n - 1] = AddLabel(QStringLiteral("Label%1").arg(n + 3), QString::number(n),
+                                                    QRect(76 + 24 * (n - 1), 72, 25, 16));
         number->setFont(SmallSystemFont(number->font()));
         number->setAlignment(Qt::AlignCenter);
         SetTextColour(number, 0x999999);
     }
 
-    QLabel* hint = AddLabel(QStringLiteral("Label1"), QStringLiteral("hover mouse over stars"), QRect(20, 139, 132, 20));
+    QLabel* hint = mLabel1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("hover mouse over stars"), QRect(20, 139, 132, 20));
     QFont hintFont = SmallSystemFont(hint->font());
     hintFont.setItalic(true);
     hint->setFont(hintFont);
@@ -144,36 +128,6 @@ void ReasonWindow::_CreateControls0()
     setTabOrder(reason, ok);
     setTabOrder(ok, cancel);
 }
-
-QLabel* ReasonWindow::Label2() const { return findChild<QLabel*>(QStringLiteral("Label2")); }
-QLineEdit* ReasonWindow::edReason() const { return findChild<QLineEdit*>(QStringLiteral("edReason")); }
-QPushButton* ReasonWindow::btnCancel() const { return findChild<QPushButton*>(QStringLiteral("btnCancel")); }
-QPushButton* ReasonWindow::btnOK() const { return findChild<QPushButton*>(QStringLiteral("btnOK")); }
-PictureCanvas* ReasonWindow::Canvas1() const { return findChild<PictureCanvas*>(QStringLiteral("Canvas1")); }
-QLabel* ReasonWindow::Label3() const { return findChild<QLabel*>(QStringLiteral("Label3")); }
-QLabel* ReasonWindow::lblTitle() const { return findChild<QLabel*>(QStringLiteral("lblTitle")); }
-PictureCanvas* ReasonWindow::r1() const { return findChild<PictureCanvas*>(QStringLiteral("r1")); }
-PictureCanvas* ReasonWindow::r2() const { return findChild<PictureCanvas*>(QStringLiteral("r2")); }
-PictureCanvas* ReasonWindow::r4() const { return findChild<PictureCanvas*>(QStringLiteral("r4")); }
-PictureCanvas* ReasonWindow::r3() const { return findChild<PictureCanvas*>(QStringLiteral("r3")); }
-PictureCanvas* ReasonWindow::r8() const { return findChild<PictureCanvas*>(QStringLiteral("r8")); }
-PictureCanvas* ReasonWindow::r7() const { return findChild<PictureCanvas*>(QStringLiteral("r7")); }
-PictureCanvas* ReasonWindow::r6() const { return findChild<PictureCanvas*>(QStringLiteral("r6")); }
-PictureCanvas* ReasonWindow::r5() const { return findChild<PictureCanvas*>(QStringLiteral("r5")); }
-PictureCanvas* ReasonWindow::r10() const { return findChild<PictureCanvas*>(QStringLiteral("r10")); }
-PictureCanvas* ReasonWindow::r9() const { return findChild<PictureCanvas*>(QStringLiteral("r9")); }
-QLabel* ReasonWindow::lblRating() const { return findChild<QLabel*>(QStringLiteral("lblRating")); }
-QLabel* ReasonWindow::Label4() const { return findChild<QLabel*>(QStringLiteral("Label4")); }
-QLabel* ReasonWindow::Label5() const { return findChild<QLabel*>(QStringLiteral("Label5")); }
-QLabel* ReasonWindow::Label6() const { return findChild<QLabel*>(QStringLiteral("Label6")); }
-QLabel* ReasonWindow::Label7() const { return findChild<QLabel*>(QStringLiteral("Label7")); }
-QLabel* ReasonWindow::Label8() const { return findChild<QLabel*>(QStringLiteral("Label8")); }
-QLabel* ReasonWindow::Label9() const { return findChild<QLabel*>(QStringLiteral("Label9")); }
-QLabel* ReasonWindow::Label10() const { return findChild<QLabel*>(QStringLiteral("Label10")); }
-QLabel* ReasonWindow::Label11() const { return findChild<QLabel*>(QStringLiteral("Label11")); }
-QLabel* ReasonWindow::Label12() const { return findChild<QLabel*>(QStringLiteral("Label12")); }
-QLabel* ReasonWindow::Label13() const { return findChild<QLabel*>(QStringLiteral("Label13")); }
-QLabel* ReasonWindow::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
 
 void ReasonWindow::r1_MouseEnter(PictureCanvas* star) { HandleRatings(star->objectName()); }
 void ReasonWindow::r2_MouseEnter(PictureCanvas* star) { HandleRatings(star->objectName()); }
@@ -188,16 +142,14 @@ void ReasonWindow::r9_MouseEnter(PictureCanvas* star) { HandleRatings(star->obje
 
 void ReasonWindow::ShowRating(qint64 n)
 {
-    const QList<PictureCanvas*> canvases = findChildren<PictureCanvas*>(QString(), Qt::FindDirectChildrenOnly);
-    for (PictureCanvas* canvas : canvases) {
-        if (IsStar(canvas))
-            canvas->SetBackdrop(FavoriteOff());
+    for (PictureCanvas* star : mStars)
+        star->SetBackdrop(FavoriteOff());
+    for (int number = 1; number <= int(mStars.size()); ++number) {
+        if (number <= n)
+            mStars[number - 1]->SetBackdrop(FavoriteOn());
     }
-    for (PictureCanvas* canvas : canvases) {
-        if (IsStar(canvas) && LeadingNumber(canvas->objectName().mid(1)) <= n)
-            canvas->SetBackdrop(FavoriteOn());
-    }
-    lblRating()->setText(QString::number(n));
+    mRating = Rating::FromStars(n);
+    mLblRating->setText(mRating.Text());
 }
 
 void ReasonWindow::SetRating(qint64 n)
@@ -209,7 +161,7 @@ void ReasonWindow::SetRating(qint64 n)
 
 void ReasonWindow::HandleRatings(const QString& starName)
 {
-    ShowRating(LeadingNumber(starName.mid(1)));
+    ShowRating(TextNumber::IntVal(starName.mid(1)));
     if (Globals::RatingSound) {
         if (QSoundEffect* pop = Pop())
             Presenter::current().playSound(*pop);
@@ -219,9 +171,9 @@ void ReasonWindow::HandleRatings(const QString& starName)
 void ReasonWindow::Event_Activate()
 {
     const QString kind = Pro ? QStringLiteral("pro") : QStringLiteral("con");
-    SetTextColour(lblTitle(), Pro ? 0x008040 : 0x800000);
-    Canvas1()->SetBackdrop(Pro ? Pro48() : Con48());
-    lblTitle()->setText(EditMode() ? QStringLiteral("Edit ") + kind + QStringLiteral(" reason")
+    SetTextColour(mLblTitle, Pro ? 0x008040 : 0x800000);
+    mCanvas1->SetBackdrop(Pro ? Pro48() : Con48());
+    mLblTitle->setText(EditMode() ? QStringLiteral("Edit ") + kind + QStringLiteral(" reason")
                                    : QStringLiteral("Create a new ") + kind + QStringLiteral(" reason"));
 }
 
@@ -238,50 +190,45 @@ void ReasonWindow::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
 }
 
-bool ReasonWindow::edReason_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(btnOK(), event); }
+bool ReasonWindow::edReason_KeyDown(QLineEdit*, QKeyEvent* event) { return ReturnClicks(mBtnOK, event); }
 
 void ReasonWindow::btnCancel_Action() { reject(); }
 
 void ReasonWindow::btnOK_Action()
 {
     // A pasted line break would split the stored columns; it becomes a blank.
-    const QString text = LineList::SingleLine(edReason()->text());
-    edReason()->setText(text);
+    const QString text = LineList::SingleLine(mEdReason->text());
+    mEdReason->setText(text);
     if (text.isEmpty()) {
         Globals::ShowErrorMsg(kNoReason, QString(), this);
-        edReason()->setFocus();
+        mEdReason->setFocus();
         return;
     }
-    if (!Save(text, lblRating()->text()))
+    if (!Save(text, mRating))
         return;
-
-    class MainWindow* main = MainWindow();
-    if (Pro)
-        main->UpdateProList(MainWindow::CurrentRow(main->ProList()));
-    else
-        main->UpdateConList(MainWindow::CurrentRow(main->ConList()));
-    main->HandleMenuStatus();
+    emit Saved(Pro);
     accept();
 }
 
-bool ReasonWindow::Save(const QString& text, const QString& rating)
+bool ReasonWindow::Save(const QString& text, const Rating& rating)
 {
     const std::shared_ptr<Database> db = Globals::DB;
     if (!db) {
-        Globals::ShowErrorMsg(RowMissingMessage(), QString(), this);
+        ReportFailedWrite(DecisionStore::Outcome::Missing);
         return false;
     }
-    return UpdateEditedDecision(*db, [&](DatabaseCursor& cursor) {
-        const QString textColumn = ReasonList::TextColumn(Pro);
-        const QString ratingColumn = ReasonList::RatingColumn(Pro);
-        ReasonList side(cursor.Text(textColumn), cursor.Text(ratingColumn));
-        if (EditMode())
-            side.Replace(BeforeEditReason, BeforeEditRating, text, rating);
-        else
-            side.Append(text, rating);
-        cursor.SetText(textColumn, side.Texts());
-        cursor.SetText(ratingColumn, side.Ratings());
-    });
+    const DecisionStore::Outcome outcome =
+        DecisionStore(*db).ChangeSide(mDecisionId, Pro, [&](ReasonList& side) {
+            if (EditMode())
+                side.Replace(BeforeEditReason, BeforeEditRating, text, rating.Text());
+            else
+                side.Append(text, rating.Text());
+        });
+    if (outcome != DecisionStore::Outcome::Done) {
+        ReportFailedWrite(outcome);
+        return false;
+    }
+    return true;
 }
 
 class ReasonWindow* ReasonWindow()

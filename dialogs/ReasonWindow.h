@@ -1,8 +1,11 @@
 #pragma once
 
 #include "dialogs/EditorDialog.h"
+#include "model/Rating.h"
 
 #include <QString>
+
+#include <array>
 
 class QKeyEvent;
 class QLabel;
@@ -11,12 +14,12 @@ class QPushButton;
 class PictureCanvas;
 
 // The modal reason editor: adds a pro or con reason to the decision whose ID
-// is Globals::EditRecNo, or replaces the reason being edited (edit mode:
-// BeforeEditReason and BeforeEditRating both non-empty). The rating is
-// picked by moving the pointer onto one of ten stars r1..r10; the hidden
-// label lblRating holds it. After a successful save the main window reloads
-// that side's list. Closing ends the instance; the accessor builds a fresh
-// one.
+// its opener gives with SetDecision, or replaces the reason being edited
+// (edit mode: BeforeEditReason and BeforeEditRating both non-empty). The
+// rating is picked by moving the pointer onto one of ten stars r1..r10; the
+// hidden label lblRating shows it. After a successful save it reports the
+// side it saved (Saved) and closes. Closing ends the instance; the accessor
+// builds a fresh one.
 class ReasonWindow : public EditorDialog {
     Q_OBJECT
 public:
@@ -34,42 +37,52 @@ public:
 
     bool EditMode() const { return !BeforeEditReason.isEmpty() && !BeforeEditRating.isEmpty(); }
 
-    // Control accessors: the control of that name in this window.
-    QLabel* Label2() const;
-    QLineEdit* edReason() const;
-    QPushButton* btnCancel() const;
-    QPushButton* btnOK() const;
-    PictureCanvas* Canvas1() const;
-    QLabel* Label3() const;
-    QLabel* lblTitle() const;
-    PictureCanvas* r1() const;
-    PictureCanvas* r2() const;
-    PictureCanvas* r4() const;
-    PictureCanvas* r3() const;
-    PictureCanvas* r8() const;
-    PictureCanvas* r7() const;
-    PictureCanvas* r6() const;
-    PictureCanvas* r5() const;
-    PictureCanvas* r10() const;
-    PictureCanvas* r9() const;
-    QLabel* lblRating() const;
-    QLabel* Label4() const;
-    QLabel* Label5() const;
-    QLabel* Label6() const;
-    QLabel* Label7() const;
-    QLabel* Label8() const;
-    QLabel* Label9() const;
-    QLabel* Label10() const;
-    QLabel* Label11() const;
-    QLabel* Label12() const;
-    QLabel* Label13() const;
-    QLabel* Label1() const;
+    // The decision whose reason the editor adds or edits.
+    void SetDecision(qint64 id) { mDecisionId = id; }
+    qint64 DecisionId() const { return mDecisionId; }
+
+    // Control accessors.
+    QLabel* Label2() const { return mLabel2; }
+    QLineEdit* edReason() const { return mEdReason; }
+    QPushButton* btnCancel() const { return mBtnCancel; }
+    QPushButton* btnOK() const { return mBtnOK; }
+    PictureCanvas* Canvas1() const { return mCanvas1; }
+    QLabel* Label3() const { return mLabel3; }
+    QLabel* lblTitle() const { return mLblTitle; }
+    PictureCanvas* r1() const { return mStars[0]; }
+    PictureCanvas* r2() const { return mStars[1]; }
+    PictureCanvas* r4() const { return mStars[3]; }
+    PictureCanvas* r3() const { return mStars[2]; }
+    PictureCanvas* r8() const { return mStars[7]; }
+    PictureCanvas* r7() const { return mStars[6]; }
+    PictureCanvas* r6() const { return mStars[5]; }
+    PictureCanvas* r5() const { return mStars[4]; }
+    PictureCanvas* r10() const { return mStars[9]; }
+    PictureCanvas* r9() const { return mStars[8]; }
+    QLabel* lblRating() const { return mLblRating; }
+    QLabel* Label4() const { return mNumbers[0]; }
+    QLabel* Label5() const { return mNumbers[1]; }
+    QLabel* Label6() const { return mNumbers[2]; }
+    QLabel* Label7() const { return mNumbers[3]; }
+    QLabel* Label8() const { return mNumbers[4]; }
+    QLabel* Label9() const { return mNumbers[5]; }
+    QLabel* Label10() const { return mNumbers[6]; }
+    QLabel* Label11() const { return mNumbers[7]; }
+    QLabel* Label12() const { return mNumbers[8]; }
+    QLabel* Label13() const { return mNumbers[9]; }
+    QLabel* Label1() const { return mLabel1; }
 
     // Shows rating n (outside 1..10 it becomes 1); plays no sound.
     void SetRating(qint64 n);
     // Shows the rating that a star's name gives ("r7": 7) and plays the
     // click sound when Globals::RatingSound is on.
     void HandleRatings(const QString& starName);
+    // The rating that Save stores.
+    const Rating& CurrentRating() const { return mRating; }
+
+signals:
+    // A save went through, on this side (true: pro).
+    void Saved(bool pro);
 
 public slots:
     void btnOK_Action();
@@ -100,9 +113,24 @@ private:
     void CreateControls();
     void _CreateControls0();
     void ShowRating(qint64 n);
-    bool Save(const QString& text, const QString& rating);
+    bool Save(const QString& text, const Rating& rating);
     QLabel* AddLabel(const QString& name, const QString& text, const QRect& geometry);
     PictureCanvas* AddStar(int number, void (ReasonWindow::*handler)(PictureCanvas*));
+
+    qint64 mDecisionId = -1;
+    Rating mRating;
+    QLabel* mLabel2 = nullptr;
+    QLineEdit* mEdReason = nullptr;
+    QPushButton* mBtnCancel = nullptr;
+    QPushButton* mBtnOK = nullptr;
+    PictureCanvas* mCanvas1 = nullptr;
+    QLabel* mLabel3 = nullptr;
+    QLabel* mLblTitle = nullptr;
+    // r1 to r10, and the numbers under them (Label4 to Label13).
+    std::array<PictureCanvas*, 10> mStars{};
+    std::array<QLabel*, 10> mNumbers{};
+    QLabel* mLblRating = nullptr;
+    QLabel* mLabel1 = nullptr;
 };
 
 // The accessor: the open reason editor, or a new one.

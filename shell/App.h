@@ -4,6 +4,9 @@
 
 // The application object: one instance, made by main() before any window.
 // main() calls Event_Open() before the event loop and Event_Close() after it.
+// It stands above every other part and wires them together: the windows
+// reach the database, the settings and the quit request through the shell's
+// services, never through the application object.
 class App : public QApplication {
     Q_OBJECT
 public:
@@ -16,18 +19,17 @@ public:
     // Shutdown: compacts and closes the database.
     void Event_Close();
 
-    // Creates the database file with its table and sample decision.
+    // Creates the database file with its table and sample decision
+    // (DecisionDatabase::Create).
     void CreateDatabaseFile();
-    // Writes the table and the sample decision into the open, empty
-    // database; on failure shows the database error and requests the quit.
-    void CreateTableAndSample();
     // Replaces Globals::DB with a new connection on Trevalune.db, creating
     // the file when it is missing, and its table and sample decision when the
-    // file holds nothing at all. On failure shows why and requests the quit.
+    // file holds nothing at all. On failure shows why and requests the quit
+    // (DecisionDatabase::Open).
     void OpenDatabase();
 
-    // The quit request: every operation that can make it returns at once
-    // and its callers check QuitRequested().
+    // The quit request (QuitRequest): every operation that can make it
+    // returns at once and its callers check QuitRequested().
     void RequestQuit();
     bool QuitRequested() const;
     // Forgets a quit request (tests that exercise several failures in turn).
@@ -43,8 +45,6 @@ public:
 
 private:
     void ShowUnhandled(const QString& kind, const QString& what);
-
-    bool mQuitRequested = false;
 };
 
 // The accessor of the running application object.

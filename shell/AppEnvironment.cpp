@@ -57,6 +57,11 @@ void AppEnvironment::setDownloadsUrl(std::optional<QString> url) { gDownloads = 
 
 QString AppEnvironment::websiteUrl() { return QString::fromUtf8(MakerInfo::kWebsite); }
 
+AppEnvironment::Version AppEnvironment::runningVersion()
+{
+    return {MakerInfo::kVersionMajor, MakerInfo::kVersionMinor};
+}
+
 void AppEnvironment::reset()
 {
     gScreen.reset();

@@ -38,6 +38,13 @@ public:
     // The maker's web site.
     static QString websiteUrl();
 
+    // The running application's version: its major and minor numbers.
+    struct Version {
+        int majorNumber = 0;
+        int minorNumber = 0;
+    };
+    static Version runningVersion();
+
     // Restores every value to its default.
     static void reset();
 };

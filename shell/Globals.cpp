@@ -1,12 +1,9 @@
 #include "shell/Globals.h"
 
-#include "shell/App.h"
+#include "model/Database.h"
 #include "shell/AppEnvironment.h"
-#include "shell/Database.h"
 #include "shell/Presenter.h"
 #include "shell/SupMisc.h"
-
-#include "MakerInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,9 +58,8 @@ bool InitContainerFolder()
 
 QString GetVersionStr()
 {
-    if (class App* app = App())
-        return GetVersionStr(app->MajorVersion(), app->MinorVersion());
-    return GetVersionStr(MakerInfo::kVersionMajor, MakerInfo::kVersionMinor);
+    const AppEnvironment::Version running = AppEnvironment::runningVersion();
+    return GetVersionStr(running.majorNumber, running.minorNumber);
 }
 
 QString GetVersionStr(int major, int minor)

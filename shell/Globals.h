@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LineList.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +53,6 @@ void DisplayDatabaseError(bool rollback);
 void Defrag();
 
 // The platform line ending.
-inline const QString EndOfLine = QStringLiteral("\n");
+inline const QString& EndOfLine = LineList::EndOfLine;
 
 }  // namespace Globals

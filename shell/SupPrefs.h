@@ -2,9 +2,16 @@
 
 #include <QString>
 
+class Settings;
+
 // The preference file: key=value lines in the application-data folder, named
 // after the executable (".EXE", ".exe" and ".Debug" removed, ".prefs" added).
-// Nothing is cached; no operation reports a failure.
+//
+// The application reads and writes its settings through Prefs(), which reads
+// the file once (at its first use, or again by Reload(), as start-up does)
+// and writes each change through at once. GetPref, SetPref and PrefFileName
+// work on the file itself: each reads it anew, and the settings follow what
+// they read and write. No operation reports a failure.
 namespace SupPrefs {
 
 // The value of the first line whose key equals `key`; empty text otherwise.
@@ -17,5 +24,10 @@ void SetPref(const QString& key, const QString& value);
 QString PrefFileName();
 // The file name derived from the executable's name.
 QString PrefFileBaseName(const QString& executableName);
+
+// The settings of this run.
+Settings& Prefs();
+// Reads the file again into Prefs() (from the place derived now).
+void Reload();
 
 }  // namespace SupPrefs

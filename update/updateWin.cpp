@@ -1,5 +1,6 @@
 #include "update/updateWin.h"
 
+#include "shell/AppEnvironment.h"
 #include "shell/SupMisc.h"
 #include "update/UpdateFiles.h"
 #include "update/versioncheck.h"
@@ -139,7 +140,8 @@ void updateWin::startTry_Action(QPushButton* button)
     if (button->text() == QLatin1String("Retry"))
         UpdateFiles::removeFile(UpdateFiles::descriptionFilePath());
 
-    auto* check = new versioncheck(this);
+    const AppEnvironment::Version running = AppEnvironment::runningVersion();
+    auto* check = new versioncheck(this, running.majorNumber, running.minorNumber);
     mChecker = check;
     check->checkVer();
 }

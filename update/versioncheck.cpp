@@ -1,6 +1,5 @@
 #include "update/versioncheck.h"
 
-#include "shell/App.h"
 #include "shell/AppEnvironment.h"
 #include "shell/Globals.h"
 #include "shell/Presenter.h"
@@ -35,8 +34,9 @@ bool isHttpAddress(const QUrl& address)
 }
 }  // namespace
 
-versioncheck::versioncheck(class updateWin* window)
-    : mWindow(window), mNetwork(new QNetworkAccessManager(this))
+versioncheck::versioncheck(class updateWin* window, int runningMajor, int runningMinor)
+    : mRunningMajor(runningMajor), mRunningMinor(runningMinor), mWindow(window),
+      mNetwork(new QNetworkAccessManager(this))
 {
     // Redirects are ours to follow.
     mNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -555,12 +555,11 @@ void versioncheck::showSimpleMessage(const QString& text)
 void versioncheck::checkforupdate()
 {
     class updateWin* w = win();
-    class App* app = App();
-    if (!w || !app) {
+    if (!w) {
         closeConnection();
         return;
     }
-    currentversion = versionNumber(app->MajorVersion(), app->MinorVersion());
+    currentversion = versionNumber(mRunningMajor, mRunningMinor);
 
     const std::optional<bool> parsed = parseUpdFile();
     if (!parsed) {

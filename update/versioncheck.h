@@ -36,7 +36,9 @@ class updateWin;
 class versioncheck : public QObject {
     Q_OBJECT
 public:
-    explicit versioncheck(class updateWin* window);
+    // A check in `window` for a newer version than the running one, whose
+    // major and minor numbers are given.
+    versioncheck(class updateWin* window, int runningMajor, int runningMinor);
     ~versioncheck() override;
 
     // Starts the check: requests the description file.
@@ -97,6 +99,9 @@ public:
 
 private:
     class updateWin* win() const;
+
+    int mRunningMajor = 0;
+    int mRunningMinor = 0;
     void startGet(const QUrl& address, const QString& targetPath);
     void startRequest(bool followingRedirect);
     void followDownloadRedirect(const QUrl& address);

@@ -1,13 +1,13 @@
 #include "workspace/MainWindow.h"
 
-#include "dialogs/ReasonList.h"
-#include "shell/App.h"
+#include "model/Database.h"
+#include "model/DecisionStore.h"
+#include "model/Settings.h"
 #include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/MenuBar1.h"
+#include "shell/QuitRequest.h"
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
@@ -26,8 +26,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -192,14 +194,23 @@ class MainWindow* MainWindow()
 
 void MainWindow::Layout()
 {
-    if (QMenuBar* bar = ::MenuBar1()) {
+    if (class MenuBar1* bar = ::MenuBar1()) {
         setMenuBar(bar);
+        // The bar is built once and never changes: its entries are looked up
+        // by name here, once.
+        static const char* const kNames[kEntryCount] = {
+            "FileMenu", "miNewDecision", "miEditDecision", "miDelDecision", "UntitledSeparator", "miNewPro",
+            "miEditPro", "miDelPro", "UntitledSeparator0", "miNewCon", "miEditCon", "miDelCon", "miPrefs",
+            "FileQuit", "EditMenu", "EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste", "EditClear",
+            "UntitledMenu0", "EditSelectAll", "HelpMenu", "miHelp", "miWebsite", "miUpdates", "miAbout"};
+        for (int i = 0; i < kEntryCount; ++i)
+            mEntries[i] = bar->Entry(QString::fromLatin1(kNames[i]));
         for (QMenu* menu : bar->findChildren<QMenu*>()) {
             connect(menu, &QMenu::aboutToShow, this, [this] {
                 QWidget* focus = QApplication::focusWidget();
-                if (focus && focus == ProList())
+                if (focus && focus == mProList)
                     ProList_EnableMenuItems();
-                else if (focus && focus == ConList())
+                else if (focus && focus == mConList)
                     ConList_EnableMenuItems();
                 Event_EnableMenuItems();
             });
@@ -267,55 +278,55 @@ void MainWindow::_CreateControls0()
         return label;
     };
 
-    QListWidget* proList = makeList(QStringLiteral("ProList"), kProList);
+    QListWidget* proList = mProList = makeList(QStringLiteral("ProList"), kProList);
     connect(proList, &QListWidget::itemSelectionChanged, this, &MainWindow::ProList_Change);
     connect(proList, &QListWidget::itemDoubleClicked, this, &MainWindow::ProList_DoubleClick);
 
-    AddRemoveButtons* pro = makeButtons(QStringLiteral("btnPro"), kBtnPro, QStringLiteral("Add/remove pro"));
+    AddRemoveButtons* pro = mBtnPro = makeButtons(QStringLiteral("btnPro"), kBtnPro, QStringLiteral("Add/remove pro"));
     connect(pro, &AddRemoveButtons::Add, this, &MainWindow::btnPro_Add);
     connect(pro, &AddRemoveButtons::Remove, this, &MainWindow::btnPro_Remove);
 
-    auto* selector = new QComboBox(mContent);
+    auto* selector = mPmDecisions = new QComboBox(mContent);
     selector->setObjectName(QStringLiteral("pmDecisions"));
     place(selector, kPmDecisions);
     selector->setFont(systemFont);
     connect(selector, &QComboBox::currentIndexChanged, this, &MainWindow::pmDecisions_Change);
 
-    QListWidget* conList = makeList(QStringLiteral("ConList"), kConList);
+    QListWidget* conList = mConList = makeList(QStringLiteral("ConList"), kConList);
     connect(conList, &QListWidget::itemSelectionChanged, this, &MainWindow::ConList_Change);
     connect(conList, &QListWidget::itemDoubleClicked, this, &MainWindow::ConList_DoubleClick);
 
-    AddRemoveButtons* decision =
+    AddRemoveButtons* decision = mBtnDecision =
         makeButtons(QStringLiteral("btnDecision"), kBtnDecision, QStringLiteral("Add/remove decision"));
     connect(decision, &AddRemoveButtons::Add, this, &MainWindow::btnDecision_Add);
     connect(decision, &AddRemoveButtons::Remove, this, &MainWindow::btnDecision_Remove);
 
-    AddRemoveButtons* con = makeButtons(QStringLiteral("btnCon"), kBtnCon, QStringLiteral("Add/remove con"));
+    AddRemoveButtons* con = mBtnCon = makeButtons(QStringLiteral("btnCon"), kBtnCon, QStringLiteral("Add/remove con"));
     connect(con, &AddRemoveButtons::Add, this, &MainWindow::btnCon_Add);
     connect(con, &AddRemoveButtons::Remove, this, &MainWindow::btnCon_Remove);
 
-    QLabel* pros = makeLabel(QStringLiteral("lblPro"), kLblPro, QStringLiteral("Pros"));
+    QLabel* pros = mLblPro = makeLabel(QStringLiteral("lblPro"), kLblPro, QStringLiteral("Pros"));
     pros->setFont(SizedFont(systemFont, 16, true));
     SetTextColour(pros, Qt::black);
 
-    QLabel* cons = makeLabel(QStringLiteral("lblCon"), kLblCon, QStringLiteral("Cons"));
+    QLabel* cons = mLblCon = makeLabel(QStringLiteral("lblCon"), kLblCon, QStringLiteral("Cons"));
     cons->setFont(SizedFont(systemFont, 16, true));
     SetTextColour(cons, Qt::black);
 
-    auto* result = new ResultLabel(QStringLiteral("<result>"), mContent);
+    auto* result = mLblResult = new ResultLabel(QStringLiteral("<result>"), mContent);
     setUpLabel(result, QStringLiteral("lblResult"), kLblResult);
     result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     result->setFont(systemFont);
     SetTextColour(result, kUndecidedColour);
 
-    auto* separator = new QFrame(mContent);
+    auto* separator = mSeparator1 = new QFrame(mContent);
     separator->setObjectName(QStringLiteral("Separator1"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     place(separator, kSeparator1);
 
-    auto* edit = new QPushButton(QStringLiteral("Edit"), mContent);
+    auto* edit = mBtnEdit = new QPushButton(QStringLiteral("Edit"), mContent);
     edit->setObjectName(QStringLiteral("btnEdit"));
     place(edit, kBtnEdit);
     edit->setToolTip(QStringLiteral("Edit decision"));
@@ -333,22 +344,7 @@ void MainWindow::_CreateControls0()
 }
 
 // ---------------------------------------------------------------------------
-// Control accessors
-
-QComboBox* MainWindow::pmDecisions() const { return findChild<QComboBox*>(QStringLiteral("pmDecisions")); }
-QListWidget* MainWindow::ProList() const { return findChild<QListWidget*>(QStringLiteral("ProList")); }
-QListWidget* MainWindow::ConList() const { return findChild<QListWidget*>(QStringLiteral("ConList")); }
-AddRemoveButtons* MainWindow::btnDecision() const
-{
-    return findChild<AddRemoveButtons*>(QStringLiteral("btnDecision"));
-}
-AddRemoveButtons* MainWindow::btnPro() const { return findChild<AddRemoveButtons*>(QStringLiteral("btnPro")); }
-AddRemoveButtons* MainWindow::btnCon() const { return findChild<AddRemoveButtons*>(QStringLiteral("btnCon")); }
-QPushButton* MainWindow::btnEdit() const { return findChild<QPushButton*>(QStringLiteral("btnEdit")); }
-QLabel* MainWindow::lblPro() const { return findChild<QLabel*>(QStringLiteral("lblPro")); }
-QLabel* MainWindow::lblCon() const { return findChild<QLabel*>(QStringLiteral("lblCon")); }
-ResultLabel* MainWindow::lblResult() const { return findChild<ResultLabel*>(QStringLiteral("lblResult")); }
-QFrame* MainWindow::Separator1() const { return findChild<QFrame*>(QStringLiteral("Separator1")); }
+// Control state
 
 int MainWindow::CurrentRow(const QListWidget* list)
 {
@@ -376,6 +372,8 @@ int MainWindow::MenuBarHeight() const
 }
 
 int MainWindow::ContentHeight() const { return height() - MenuBarHeight(); }
+
+QRect MainWindow::ContentArea() const { return QRect(x(), y(), ContentWidth(), ContentHeight()); }
 
 void MainWindow::SetContentSize(int width, int height)
 {
@@ -424,24 +422,23 @@ void MainWindow::SetWindowPos()
     const int availableHeight = screen.availableHeight;
     auto centreX = [&] { return static_cast<int>(std::trunc(availableWidth / 2.0 - ContentWidth() / 2.0)); };
     auto centreY = [&] { return static_cast<int>(std::trunc(availableHeight / 2.0 - ContentHeight() / 2.0)); };
-    auto stored = [](const QString& key, bool* present) {
-        const QString text = SupPrefs::GetPref(key);
-        *present = !text.isEmpty();
-        const qint64 value = IntVal(text);
-        return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min() / 2,
+    auto stored = [](std::optional<qint64> value, bool* present) {
+        *present = value.has_value();
+        return static_cast<int>(std::clamp<qint64>(value.value_or(0), std::numeric_limits<int>::min() / 2,
                                                    std::numeric_limits<int>::max() / 2));
     };
     bool present = false;
+    const Settings& prefs = SupPrefs::Prefs();
 
     // Position first, centred with the window's size at that moment; then
     // the size.
-    int left = stored(QStringLiteral("X"), &present);
+    int left = stored(prefs.WindowLeft(), &present);
     if (!present)
         left = centreX();
     if (left < 0 || left > availableWidth)
         left = centreX();
 
-    int top = stored(QStringLiteral("Y"), &present);
+    int top = stored(prefs.WindowTop(), &present);
     if (!present)
         top = centreY();
     if (top < 0 || top > availableHeight)
@@ -449,13 +446,13 @@ void MainWindow::SetWindowPos()
 
     const int minimumWidth = mContent->minimumWidth();
     const int minimumHeight = mContent->minimumHeight();
-    int width = stored(QStringLiteral("W"), &present);
+    int width = stored(prefs.WindowWidth(), &present);
     if (!present)
         width = minimumWidth;
     if (width < 0 || width > availableWidth)
         width = minimumWidth;
 
-    int height = stored(QStringLiteral("H"), &present);
+    int height = stored(prefs.WindowHeight(), &present);
     if (!present)
         height = minimumHeight;
     if (height < 0 || height > availableHeight)
@@ -467,12 +464,11 @@ void MainWindow::SetWindowPos()
 
 void MainWindow::ResizeControls()
 {
-    class MainWindow* window = ::MainWindow();
-    QListWidget* pro = ProList();
-    QListWidget* con = ConList();
-    if (!window || !pro || !con)
+    QListWidget* pro = mProList;
+    QListWidget* con = mConList;
+    if (!pro || !con)
         return;
-    const int listWidth = static_cast<int>(std::trunc(window->ContentWidth() / 2.0 - 13.0));
+    const int listWidth = static_cast<int>(std::trunc(ContentWidth() / 2.0 - 13.0));
     pro->setGeometry(8, pro->y(), listWidth, pro->height());
     con->setGeometry(pro->x() + pro->width() + 10, con->y(), pro->width(), con->height());
     if (QLabel* label = lblPro())
@@ -489,17 +485,18 @@ void MainWindow::DoTitle()
 
 void MainWindow::SaveSettings()
 {
-    class MainWindow* window = ::MainWindow();
-    auto number = [](qint64 value) { return QString::number(value); };
-    SupPrefs::SetPref(QStringLiteral("X"), number(window->x()));
-    SupPrefs::SetPref(QStringLiteral("Y"), number(window->y()));
-    SupPrefs::SetPref(QStringLiteral("W"), number(window->ContentWidth()));
-    SupPrefs::SetPref(QStringLiteral("H"), number(window->ContentHeight()));
-    SupPrefs::SetPref(QStringLiteral("SPc"), number(ScrollPosition(ConList())));
-    SupPrefs::SetPref(QStringLiteral("SPp"), number(ScrollPosition(ProList())));
-    SupPrefs::SetPref(QStringLiteral("ProIdx"), number(CurrentRow(ProList())));
-    SupPrefs::SetPref(QStringLiteral("ConIdx"), number(CurrentRow(ConList())));
-    SupPrefs::SetPref(QStringLiteral("Decision"), number(pmDecisions()->currentIndex()));
+    // The nine values go into the preference file together, in one rewrite.
+    Settings::Window window;
+    window.left = x();
+    window.top = y();
+    window.width = ContentWidth();
+    window.height = ContentHeight();
+    window.conScroll = ScrollPosition(mConList);
+    window.proScroll = ScrollPosition(mProList);
+    window.proRow = CurrentRow(mProList);
+    window.conRow = CurrentRow(mConList);
+    window.decision = mPmDecisions->currentIndex();
+    SupPrefs::Prefs().StoreWindow(window);
 }
 
 // ---------------------------------------------------------------------------
@@ -509,18 +506,18 @@ void MainWindow::Event_Open()
 {
     HandleMenuStatus();
     if (FirstTimeShow) {
-        lblResult()->Clear();
-        SetTextColour(lblPro(), kProColour);
-        SetTextColour(lblCon(), kConColour);
+        mLblResult->Clear();
+        SetTextColour(mLblPro, kProColour);
+        SetTextColour(mLblCon, kConColour);
         SetWindowPos();
         ResizeControls();
-        const qint64 stored = IntVal(SupPrefs::GetPref(QStringLiteral("Decision")));
-        QComboBox* selector = ::MainWindow()->pmDecisions();
-        selector->setCurrentIndex(stored >= 0 && stored < selector->count() ? static_cast<int>(stored) : -1);
-        Globals::RatingSound = SupPrefs::GetPref(QStringLiteral("RatingSound")) != QLatin1String("False");
+        const Settings& prefs = SupPrefs::Prefs();
+        const qint64 stored = prefs.DecisionIndex();
+        mPmDecisions->setCurrentIndex(stored >= 0 && stored < mPmDecisions->count() ? static_cast<int>(stored) : -1);
+        Globals::RatingSound = prefs.RatingSound();
         FirstTimeShow = false;
     }
-    btnEdit()->setVisible(pmDecisions()->currentIndex() >= 0);
+    mBtnEdit->setVisible(mPmDecisions->currentIndex() >= 0);
 }
 
 void MainWindow::Event_Activate()
@@ -539,8 +536,7 @@ void MainWindow::Event_Close()
     // Still the open window while its settings are saved.
     SaveSettings();
     mClosed = true;
-    if (class App* app = App())
-        app->RequestQuit();
+    QuitRequest::Request();
 }
 
 void MainWindow::Event_Resizing() { ResizeControls(); }
@@ -587,7 +583,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         Event_Resizing();
     } else if (event->type() == QEvent::KeyPress) {
         auto* list = qobject_cast<QListWidget*>(watched);
-        if (list && (list == ProList() || list == ConList())) {
+        if (list && (list == mProList || list == mConList)) {
             auto* key = static_cast<QKeyEvent*>(event);
             List_KeyDown(list, key);
             // Typing a letter or digit does not jump to a row starting with
@@ -633,47 +629,77 @@ void MainWindow::pmDecisions_Open()
 {
     if (!FirstTimeOpenFilter)
         return;
-    PopulateDecisions(static_cast<int>(std::clamp<qint64>(
-        IntVal(SupPrefs::GetPref(QStringLiteral("Decision"))), -1, std::numeric_limits<int>::max())));
+    PopulateDecisions(static_cast<int>(
+        std::clamp<qint64>(SupPrefs::Prefs().DecisionIndex(), -1, std::numeric_limits<int>::max())));
     FirstTimeOpenFilter = false;
 }
 
 void MainWindow::pmDecisions_Change()
 {
-    UpdateProList(CurrentRow(ProList()));
-    UpdateConList(CurrentRow(ConList()));
-    btnEdit()->setVisible(pmDecisions()->currentIndex() >= 0);
+    if (!mKeepListsOnChange) {
+        // Both lists come from the one row of the newly selected decision;
+        // the enabling and the result line follow once.
+        const std::optional<Decision> decision = ReadSelectedDecision();
+        FillList(true, CurrentRow(mProList), decision);
+        FillList(false, CurrentRow(mConList), decision);
+        HandleMenuStatus();
+    }
+    mBtnEdit->setVisible(mPmDecisions->currentIndex() >= 0);
 }
 
 // ---------------------------------------------------------------------------
 // Decision selector and decision operations
 
+qint64 MainWindow::SelectedDecisionId() const
+{
+    const int index = mPmDecisions->currentIndex();
+    if (index < 0)
+        return -1;
+    return mPmDecisions->itemData(index, Qt::UserRole).toLongLong();
+}
+
+std::optional<Decision> MainWindow::ReadSelectedDecision() const
+{
+    if (mPmDecisions->currentIndex() < 0 || !Globals::DB)
+        return std::nullopt;
+    return DecisionStore(*Globals::DB).Read(SelectedDecisionId());
+}
+
 void MainWindow::PopulateDecisions(int sel)
 {
     if (!Globals::DB)
         return;
-    QComboBox* selector = pmDecisions();
+    QComboBox* selector = mPmDecisions;
     const bool wasSelected = selector->currentIndex() >= 0;
     {
         // Filling selects item 0 by itself; the one change event comes from
         // the final selection below.
         const QSignalBlocker blocker(selector);
         selector->clear();
-        std::unique_ptr<DatabaseCursor> cursor = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
-        if (!cursor) {
+        const std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
+        if (!titles) {
             // The selector is left empty: the reasons of the decision that
             // was selected must not stay on show without it.
             if (wasSelected)
                 pmDecisions_Change();
             return;
         }
-        while (!cursor->AtEnd()) {
-            selector->addItem(cursor->Text(QStringLiteral("Decision")));
-            selector->setItemData(selector->count() - 1, QVariant::fromValue<qint64>(cursor->Int64(QStringLiteral("ID"))),
-                                  Qt::UserRole);
-            cursor->MoveNext();
+        // All entries go in at once.
+        QList<QStandardItem*> items;
+        items.reserve(titles->size());
+        for (const DecisionStore::Entry& entry : *titles) {
+            auto* item = new QStandardItem(entry.title);
+            item->setData(QVariant::fromValue<qint64>(entry.id), Qt::UserRole);
+            items.append(item);
         }
-        cursor->Close();
+        if (auto* model = qobject_cast<QStandardItemModel*>(selector->model())) {
+            model->invisibleRootItem()->appendRows(items);
+        } else {
+            for (QStandardItem* item : std::as_const(items)) {
+                selector->addItem(item->text(), item->data(Qt::UserRole));
+                delete item;
+            }
+        }
         selector->setCurrentIndex(-1);
     }
     // An index beyond the entries selects nothing.
@@ -684,35 +710,45 @@ void MainWindow::PopulateDecisions(int sel)
 void MainWindow::DisplayData()
 {
     class MainWindow* window = ::MainWindow();
-    window->DoTitle();
-    window->PopulateDecisions(static_cast<int>(std::clamp<qint64>(
-        IntVal(SupPrefs::GetPref(QStringLiteral("Decision"))), -1, std::numeric_limits<int>::max())));
-    window->UpdateProList(-1);
-    window->UpdateConList(-1);
-    window->ShowResult();
+    if (window != this) {
+        window->DisplayData();
+        return;
+    }
+    DoTitle();
+    {
+        // The selection's change event would load the lists keeping their
+        // rows; they are loaded once below, with no row selected.
+        const QScopedValueRollback<bool> keep(mKeepListsOnChange, true);
+        PopulateDecisions(static_cast<int>(
+            std::clamp<qint64>(SupPrefs::Prefs().DecisionIndex(), -1, std::numeric_limits<int>::max())));
+    }
+    const std::optional<Decision> decision = ReadSelectedDecision();
+    FillList(true, -1, decision);
+    FillList(false, -1, decision);
+    HandleMenuStatus();
 }
 
 void MainWindow::DecisionDelete()
 {
-    QComboBox* selector = pmDecisions();
+    QComboBox* selector = mPmDecisions;
     const int index = selector->currentIndex();
     if (index < 0)
         return;
-    if (SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == QLatin1String("True")) {
+    if (SupPrefs::Prefs().ConfirmDeletes()) {
         const QString question = QStringLiteral("Delete decision ") + SupMisc::QStr(selector->itemText(index))
                                  + QStringLiteral(", are you sure?");
         if (!Globals::AskUser(question, QString(), this))
             return;
     }
-    const qint64 id = selector->itemData(index, Qt::UserRole).toLongLong();
-    const bool ok = Globals::DB
-                    && Globals::DB->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {QVariant(id)})
-                    && !Globals::DB->Error();
-    if (!ok) {
-        if (Globals::DB)
-            Globals::DisplayDatabaseError(true);
+    const qint64 id = SelectedDecisionId();
+    if (!Globals::DB) {
+        HandleMenuStatus();
+        return;
+    }
+    if (!DecisionStore(*Globals::DB).Delete(id)) {
+        // Not deleted (the delete or its commit failed): the entry stays.
+        Globals::DisplayDatabaseError(true);
     } else {
-        Globals::DB->Commit();
         {
             const QSignalBlocker blocker(selector);
             selector->removeItem(index);
@@ -721,11 +757,8 @@ void MainWindow::DecisionDelete()
         if (selector->count() > 0) {
             selector->setCurrentIndex(selector->count() - 1);
         } else {
-            const QSignalBlocker proBlocker(ProList());
-            const QSignalBlocker conBlocker(ConList());
-            ProList()->clear();
-            ConList()->clear();
-            btnEdit()->setVisible(false);
+            ClearLists();
+            mBtnEdit->setVisible(false);
         }
     }
     HandleMenuStatus();
@@ -734,128 +767,82 @@ void MainWindow::DecisionDelete()
 // ---------------------------------------------------------------------------
 // Reason lists
 
-void MainWindow::UpdateProList(int sel) { UpdateList(true, sel); }
-
-void MainWindow::UpdateConList(int sel) { UpdateList(false, sel); }
-
-void MainWindow::UpdateList(bool isPro, int sel)
+void MainWindow::UpdateProList(int sel)
 {
-    QListWidget* list = isPro ? ProList() : ConList();
-    QComboBox* selector = pmDecisions();
-    {
-        // The reload reports its outcome once, through HandleMenuStatus.
-        const QSignalBlocker blocker(list);
-        list->clear();
-        if (selector->currentIndex() >= 0 && Globals::DB) {
-            const qint64 id = selector->currentData(Qt::UserRole).toLongLong();
-            std::unique_ptr<DatabaseCursor> cursor =
-                Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {QVariant(id)});
-            if (cursor && cursor->AtEnd()) {
-                cursor->Close();
-            } else if (cursor) {
-                const QVector<Reason> reasons = ReasonList(cursor->Text(ReasonList::TextColumn(isPro)),
-                                                           cursor->Text(ReasonList::RatingColumn(isPro)))
-                                                    .Read();
-                const QString idText = QString::number(cursor->Int64(QStringLiteral("ID")));
-
-                struct Row {
-                    qint64 key;
-                    int entry;
-                };
-                std::vector<Row> rows;
-                rows.reserve(static_cast<size_t>(reasons.size()));
-                for (int j = 0; j < reasons.size(); ++j)
-                    rows.push_back({IntVal(reasons.at(j).rating), j});
-                // Highest rating first; equal ratings keep their stored order.
-                std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key > b.key; });
-
-                QIcon picture;
-                if (QPixmap* pixmap = isPro ? GreenTick() : RedMinus()) {
-                    picture = QIcon(*pixmap);
-                    list->setIconSize(pixmap->size());
-                }
-                for (const Row& row : rows) {
-                    const QString& rating = reasons.at(row.entry).rating;
-                    auto* item = new QListWidgetItem(reasons.at(row.entry).text);
-                    item->setData(RatingLineRole, QStringLiteral("Rated ") + rating + QStringLiteral(" out of ")
-                                                      + QStringLiteral("10"));
-                    item->setData(RatingRole, rating);
-                    item->setData(DecisionIdRole, idText);
-                    if (!picture.isNull())
-                        item->setIcon(picture);
-                    list->addItem(item);
-                }
-
-                const int count = list->count();
-                if (count > 0) {
-                    list->scrollToTop();
-                    const qint64 saved =
-                        IntVal(SupPrefs::GetPref(isPro ? QStringLiteral("SPp") : QStringLiteral("SPc")));
-                    if (sel != -1) {
-                        const int target = (sel < 0 || sel > count - 1) ? 0 : sel;
-                        list->setCurrentRow(target, QItemSelectionModel::ClearAndSelect);
-                        if (saved != -1 && saved <= count - 1)
-                            SetScrollPosition(list, static_cast<int>(std::max<qint64>(saved, 0)));
-                    }
-                }
-                cursor->Close();
-            }
-        }
-    }
+    FillList(true, sel, ReadSelectedDecision());
     HandleMenuStatus();
 }
 
-int MainWindow::CompareRatings(const QString& rating1, const QString& rating2)
+void MainWindow::UpdateConList(int sel)
 {
-    const qint64 first = IntVal(rating1);
-    const qint64 second = IntVal(rating2);
-    if (first == second)
-        return 0;
-    return first < second ? 1 : -1;
+    FillList(false, sel, ReadSelectedDecision());
+    HandleMenuStatus();
 }
 
-double MainWindow::Val(const QString& text)
+void MainWindow::ClearLists()
 {
-    // The leading decimal number: optional blanks, a sign, digits with an
-    // optional fraction and exponent; whatever follows is ignored.
-    const QString s = text.trimmed();
-    int i = 0;
-    const int n = s.size();
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
-        ++i;
-    const int digitsStart = i;
-    while (i < n && s[i].isDigit() && s[i].unicode() < 128)
-        ++i;
-    bool anyDigit = i > digitsStart;
-    if (i < n && s[i] == u'.') {
-        ++i;
-        const int fractionStart = i;
-        while (i < n && s[i].isDigit() && s[i].unicode() < 128)
-            ++i;
-        anyDigit = anyDigit || i > fractionStart;
+    for (QListWidget* list : {mProList, mConList}) {
+        const QSignalBlocker blocker(list);
+        list->clear();
     }
-    if (!anyDigit)
-        return 0.0;
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        int j = i + 1;
-        if (j < n && (s[j] == u'+' || s[j] == u'-'))
-            ++j;
-        const int exponentStart = j;
-        while (j < n && s[j].isDigit() && s[j].unicode() < 128)
-            ++j;
-        if (j > exponentStart)
-            i = j;
-    }
-    bool ok = false;
-    const double value = s.left(i).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    mProRatings.clear();
+    mConRatings.clear();
+    mVerdict.reset();
 }
 
-qint64 MainWindow::IntVal(const QString& text)
+void MainWindow::FillList(bool isPro, int sel, const std::optional<Decision>& decision)
 {
-    const double value = std::trunc(Val(text));
-    constexpr double limit = 9.0e18;
-    return static_cast<qint64>(std::clamp(value, -limit, limit));
+    QListWidget* list = isPro ? mProList : mConList;
+    QVector<Rating>& shown = ShownRatings(isPro);
+    // The reload reports its outcome once, through the caller's enabling.
+    const QSignalBlocker blocker(list);
+    list->clear();
+    shown.clear();
+    mVerdict.reset();
+    if (!decision)
+        return;
+
+    const QVector<Reason> reasons = decision->Side(isPro).Read();
+    QVector<int> order(reasons.size());
+    for (int j = 0; j < reasons.size(); ++j)
+        order[j] = j;
+    // Highest rating first; equal ratings keep their stored order.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return Rating::Compare(reasons.at(a).rating, reasons.at(b).rating) < 0;
+    });
+
+    QIcon picture;
+    if (QPixmap* pixmap = isPro ? GreenTick() : RedMinus()) {
+        picture = QIcon(*pixmap);
+        list->setIconSize(pixmap->size());
+    }
+    const QString idText = QString::number(decision->id);
+    shown.reserve(reasons.size());
+    for (int j : std::as_const(order)) {
+        const Reason& reason = reasons.at(j);
+        auto* item = new QListWidgetItem(reason.text);
+        item->setData(RatingLineRole, QStringLiteral("Rated ") + reason.rating.Text() + QStringLiteral(" out of ")
+                                          + QStringLiteral("10"));
+        item->setData(RatingRole, reason.rating.Text());
+        item->setData(DecisionIdRole, idText);
+        if (!picture.isNull())
+            item->setIcon(picture);
+        list->addItem(item);
+        shown.append(reason.rating);
+    }
+
+    const int count = list->count();
+    if (count > 0) {
+        list->scrollToTop();
+        const Settings& prefs = SupPrefs::Prefs();
+        const qint64 saved = isPro ? prefs.ProScroll() : prefs.ConScroll();
+        if (sel != -1) {
+            const int target = (sel < 0 || sel > count - 1) ? 0 : sel;
+            list->setCurrentRow(target, QItemSelectionModel::ClearAndSelect);
+            if (saved != -1 && saved <= count - 1)
+                SetScrollPosition(list, static_cast<int>(std::max<qint64>(saved, 0)));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -863,58 +850,46 @@ qint64 MainWindow::IntVal(const QString& text)
 
 qint64 MainWindow::ToPer(qint64 part, qint64 whole)
 {
-    if (whole == 0)
-        return 0;
-    const double percent = std::round(static_cast<double>(part) / static_cast<double>(whole) * 100.0);
-    if (!(percent > 0.0))
-        return 0;
-    if (percent > 100.0)
-        return 100;
-    return static_cast<qint64>(percent);
+    return Verdict::ToPer(part, whole);
 }
 
 void MainWindow::ShowResult()
 {
-    ResultLabel* label = lblResult();
-    QListWidget* pro = ProList();
-    QListWidget* con = ConList();
-    if (!label || !pro || !con)
+    ResultLabel* label = mLblResult;
+    if (!label || !mProList || !mConList)
         return;
-    label->Clear();
-    if (pro->count() == 0 && con->count() == 0)
-        return;
+    // The shown ratings follow the rows; should a list have been changed
+    // behind them, they are read from its cells again.
+    for (bool isPro : {true, false}) {
+        QListWidget* list = isPro ? mProList : mConList;
+        QVector<Rating>& shown = ShownRatings(isPro);
+        if (shown.size() != list->count()) {
+            shown.clear();
+            for (int row = 0; row < list->count(); ++row)
+                shown.append(Rating(list->item(row)->data(RatingRole).toString()));
+            mVerdict.reset();
+        }
+    }
+    if (!mVerdict)
+        mVerdict = Verdict::Of(mProRatings, mConRatings);
 
-    auto sum = [](const QListWidget* list) {
-        double total = 0;
-        const int count = list->count();
-        for (int row = 0; row < count; ++row)
-            total = std::trunc(total + Val(list->item(row)->data(RatingRole).toString()));
-        return static_cast<qint64>(total);
-    };
-    const qint64 proSum = sum(pro);
-    const qint64 conSum = sum(con);
+    switch (mVerdict->Result()) {
+    case Verdict::Kind::None:
+        label->Clear();
+        return;
+    case Verdict::Kind::InFavour:
+        SetTextColour(label, kProColour);
+        break;
+    case Verdict::Kind::Against:
+        SetTextColour(label, kConColour);
+        break;
+    case Verdict::Kind::Undecided:
+        SetTextColour(label, kUndecidedColour);
+        break;
+    }
     // The label puts the title between double quotes and shortens it when
     // the whole line does not fit.
-    const QString title = pmDecisions()->currentText();
-
-    QString text;
-    qint64 margin = 0;
-    if (conSum < proSum) {
-        SetTextColour(label, kProColour);
-        text = QStringLiteral("In favour of ");
-        margin = 100 - ToPer(conSum, proSum);
-    } else if (proSum < conSum) {
-        SetTextColour(label, kConColour);
-        text = QStringLiteral("Currently against ");
-        margin = 100 - ToPer(proSum, conSum);
-    } else {
-        SetTextColour(label, kUndecidedColour);
-        text = QStringLiteral("Undecided about ");
-    }
-    QString marginText;
-    if (proSum != conSum)
-        marginText = QStringLiteral(" by a margin of ") + QString::number(margin) + QStringLiteral("%");
-    label->SetLine(text, title, marginText);
+    label->SetLine(mVerdict->Opening(), mPmDecisions->currentText(), mVerdict->Closing());
 }
 
 void MainWindow::HandleMenuStatus()

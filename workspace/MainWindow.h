@@ -1,10 +1,16 @@
 #pragma once
 
+#include "model/Decision.h"
+#include "model/Rating.h"
+#include "model/Verdict.h"
 #include "workspace/ResultLabel.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QVector>
+
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -24,6 +30,10 @@ class AddRemoveButtons;
 // pro and con lists with their headings; under the lists their plus/minus
 // controls and the result line. The content area is laid out by hand at the
 // designed positions; anchored edges are applied on every resize.
+//
+// The window reads and writes the decisions through DecisionStore and its
+// settings through SupPrefs::Prefs(); the editors it opens report what they
+// saved, and the window reloads itself.
 //
 // Method bodies live in three files: MainWindow.cpp (layout, lifecycle,
 // lists, result line, enabling), MainWindowEditing.cpp (adding and editing
@@ -60,26 +70,28 @@ public:
     // True until the selector has been filled once by pmDecisions_Open.
     bool FirstTimeOpenFilter = true;
 
-    // Control accessors: the control of that name in this window.
-    QComboBox* pmDecisions() const;
-    QListWidget* ProList() const;
-    QListWidget* ConList() const;
-    AddRemoveButtons* btnDecision() const;
-    AddRemoveButtons* btnPro() const;
-    AddRemoveButtons* btnCon() const;
-    QPushButton* btnEdit() const;
-    QLabel* lblPro() const;
-    QLabel* lblCon() const;
-    ResultLabel* lblResult() const;
-    QFrame* Separator1() const;
+    // Control accessors.
+    QComboBox* pmDecisions() const { return mPmDecisions; }
+    QListWidget* ProList() const { return mProList; }
+    QListWidget* ConList() const { return mConList; }
+    AddRemoveButtons* btnDecision() const { return mBtnDecision; }
+    AddRemoveButtons* btnPro() const { return mBtnPro; }
+    AddRemoveButtons* btnCon() const { return mBtnCon; }
+    QPushButton* btnEdit() const { return mBtnEdit; }
+    QLabel* lblPro() const { return mLblPro; }
+    QLabel* lblCon() const { return mLblCon; }
+    ResultLabel* lblResult() const { return mLblResult; }
+    QFrame* Separator1() const { return mSeparator1; }
 
     // The first selected row of a list, -1 when none is selected.
     static int CurrentRow(const QListWidget* list);
 
-    // The content area's size (the window's own size, menu bar excluded).
+    // The content area (the window's own size, menu bar excluded) and its
+    // place on the screen.
     int ContentWidth() const;
     int ContentHeight() const;
     void SetContentSize(int width, int height);
+    QRect ContentArea() const;
 
     // Lifecycle, geometry and settings.
     void SetWindowPos();
@@ -97,15 +109,6 @@ public:
     // part of whole in per cent, rounded, kept within 0..100; 0 for whole 0.
     static qint64 ToPer(qint64 part, qint64 whole);
 
-    // Row comparison of the rating sort: 0 when equal, 1 when rating1 is the
-    // lower, -1 when it is the higher (ratings read as whole numbers).
-    static int CompareRatings(const QString& rating1, const QString& rating2);
-    // A number stored as text: the leading decimal number of the text,
-    // 0 when there is none.
-    static double Val(const QString& text);
-    // Val truncated toward zero.
-    static qint64 IntVal(const QString& text);
-
     // Decision and reason operations.
     void DecisionAdd();
     void DecisionEdit();
@@ -114,7 +117,7 @@ public:
     void ReasonEdit(bool isPro);
     void ReasonDelete(bool isPro);
 
-    // Menu-bar entries, looked up by name (nullptr while missing).
+    // Menu-bar entries (nullptr while missing).
     QAction* HelpMenu() const;
     QAction* miAbout() const;
     QAction* miUpdates() const;
@@ -198,18 +201,65 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The menu-bar entries, in the bar's order.
+    enum Entry {
+        kFileMenu, kMiNewDecision, kMiEditDecision, kMiDelDecision, kUntitledSeparator, kMiNewPro, kMiEditPro,
+        kMiDelPro, kUntitledSeparator0, kMiNewCon, kMiEditCon, kMiDelCon, kMiPrefs, kFileQuit,
+        kEditMenu, kEditUndo, kUntitledMenu1, kEditCut, kEditCopy, kEditPaste, kEditClear, kUntitledMenu0,
+        kEditSelectAll, kHelpMenu, kMiHelp, kMiWebsite, kMiUpdates, kMiAbout, kEntryCount
+    };
+
     void Layout();
     void CreateControls();
     void _CreateControls0();
     // Places every control from its designed geometry and anchored edges.
     void ApplyAnchors();
     int MenuBarHeight() const;
-    // Reloads one list from the selected decision.
-    void UpdateList(bool isPro, int sel);
+    QAction* MenuEntry(Entry entry) const { return mEntries[entry]; }
+
+    // The selected decision's ID, -1 when none is selected.
+    qint64 SelectedDecisionId() const;
+    // The selected decision as stored; nothing when none is selected, there
+    // is no connection or its row cannot be read.
+    std::optional<Decision> ReadSelectedDecision() const;
+    // Refills one list with a side of `decision` (emptied without one),
+    // sorted by rating, highest first; selects row `sel` as UpdateProList
+    // does. Leaves the enabling to the caller.
+    void FillList(bool isPro, int sel, const std::optional<Decision>& decision);
+    // Empties both lists.
+    void ClearLists();
+    // The ratings shown in a list, in its order.
+    QVector<Rating>& ShownRatings(bool isPro) { return isPro ? mProRatings : mConRatings; }
     // Selects every row when the key is Ctrl+A; never consumes it.
     bool List_KeyDown(QListWidget* list, QKeyEvent* event);
+    // After an editor's save: the selector filled again showing the saved
+    // decision; the saved side of reasons loaded again.
+    void ShowSavedDecision(const QString& title);
+    void ShowSavedReason(bool isPro);
 
     QWidget* mContent = nullptr;
+    QComboBox* mPmDecisions = nullptr;
+    QListWidget* mProList = nullptr;
+    QListWidget* mConList = nullptr;
+    AddRemoveButtons* mBtnDecision = nullptr;
+    AddRemoveButtons* mBtnPro = nullptr;
+    AddRemoveButtons* mBtnCon = nullptr;
+    QPushButton* mBtnEdit = nullptr;
+    QLabel* mLblPro = nullptr;
+    QLabel* mLblCon = nullptr;
+    ResultLabel* mLblResult = nullptr;
+    QFrame* mSeparator1 = nullptr;
+    QPointer<QAction> mEntries[kEntryCount];
+
+    // The ratings of the rows each list shows, in the list's order, and the
+    // result they give (worked out once per reload).
+    QVector<Rating> mProRatings;
+    QVector<Rating> mConRatings;
+    std::optional<Verdict> mVerdict;
+
+    // While set, a change of the selected decision leaves the lists alone
+    // (DisplayData reloads them itself).
+    bool mKeepListsOnChange = false;
     // Set while the close handling runs, and once it has run.
     bool mClosing = false;
     bool mClosed = false;

@@ -1,10 +1,10 @@
 #include "workspace/MainWindow.h"
 
 #include "dialogs/DecisionWindow.h"
-#include "dialogs/ReasonList.h"
 #include "dialogs/ReasonWindow.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
+#include "model/Database.h"
+#include "model/DecisionStore.h"
+#include "model/Settings.h"
 #include "shell/Globals.h"
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
@@ -16,104 +16,122 @@
 
 // Adding and editing decisions and reasons, deleting reasons. Adding and
 // editing hand the work to the modal editors, which write the database and
-// refresh this window themselves; deleting reasons happens here.
-
-namespace {
-
-// The selected decision's ID, or -1 when no decision is selected.
-qint64 SelectedDecisionId(const QComboBox* selector)
-{
-    const int index = selector->currentIndex();
-    if (index < 0)
-        return -1;
-    return selector->itemData(index, Qt::UserRole).toLongLong();
-}
-
-}  // namespace
+// report what they saved; this window then reloads. Deleting reasons happens
+// here.
 
 void MainWindow::DecisionAdd()
 {
     Globals::EditRecNo = -1;
     class DecisionWindow* editor = DecisionWindow();
+    editor->SetDecision(-1);
     editor->edDecision()->setText(QString());
     editor->edNotes()->setPlainText(QString());
+    connect(editor, &DecisionWindow::Saved, this, &MainWindow::ShowSavedDecision, Qt::UniqueConnection);
     editor->exec();
     HandleMenuStatus();
 }
 
 void MainWindow::DecisionEdit()
 {
-    if (pmDecisions()->currentIndex() < 0)
+    if (mPmDecisions->currentIndex() < 0)
         return;
-    Globals::EditRecNo = SelectedDecisionId(pmDecisions());
+    const qint64 id = SelectedDecisionId();
+    Globals::EditRecNo = id;
 
-    const std::shared_ptr<Database> db = Globals::DB;
-    if (!db)
+    if (!Globals::DB)
         return;
-    std::unique_ptr<DatabaseCursor> cursor =
-        db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {Globals::EditRecNo});
     // No row to read is the same as no result at all: no editor.
-    if (!cursor || cursor->AtEnd())
+    const std::optional<Decision> decision = DecisionStore(*Globals::DB).Read(id);
+    if (!decision)
         return;
 
     class DecisionWindow* editor = DecisionWindow();
-    const QString title = cursor->Text(QStringLiteral("Decision"));
-    editor->BeforeEditDecision = title;
-    editor->edDecision()->setText(title);
-    editor->edNotes()->setPlainText(cursor->Text(QStringLiteral("Notes")));
-    cursor->Close();
+    editor->SetDecision(id);
+    editor->BeforeEditDecision = decision->title;
+    editor->edDecision()->setText(decision->title);
+    editor->edNotes()->setPlainText(decision->notes);
     editor->edDecision()->selectAll();
     editor->edDecision()->setFocus();
+    connect(editor, &DecisionWindow::Saved, this, &MainWindow::ShowSavedDecision, Qt::UniqueConnection);
     editor->exec();
+}
+
+void MainWindow::ShowSavedDecision(const QString& title)
+{
+    // The selector is filled again and shows the first decision with the
+    // saved title, ignoring letter case; its change reloads both lists.
+    PopulateDecisions(-1);
+    const QString wanted = title.toUpper();
+    for (int i = 0; i <= mPmDecisions->count() - 1; ++i) {
+        if (mPmDecisions->itemText(i).toUpper() == wanted) {
+            mPmDecisions->setCurrentIndex(i);
+            break;
+        }
+    }
 }
 
 void MainWindow::ReasonAdd(bool isPro)
 {
-    if (pmDecisions()->currentIndex() < 0)
+    if (mPmDecisions->currentIndex() < 0)
         return;
-    Globals::EditRecNo = SelectedDecisionId(pmDecisions());
+    const qint64 id = SelectedDecisionId();
+    Globals::EditRecNo = id;
 
     class ReasonWindow* editor = ReasonWindow();
+    editor->SetDecision(id);
     editor->Pro = isPro;
     editor->BeforeEditReason = QString();
     editor->BeforeEditRating = QString();
     editor->edReason()->setText(QString());
     editor->SetRating(5);
+    connect(editor, &ReasonWindow::Saved, this, &MainWindow::ShowSavedReason, Qt::UniqueConnection);
     editor->exec();
 }
 
 void MainWindow::ReasonEdit(bool isPro)
 {
-    if (pmDecisions()->currentIndex() < 0)
+    if (mPmDecisions->currentIndex() < 0)
         return;
-    QListWidget* list = isPro ? ProList() : ConList();
+    QListWidget* list = isPro ? mProList : mConList;
     const int row = CurrentRow(list);
     if (row < 0)
         return;
-    Globals::EditRecNo = SelectedDecisionId(pmDecisions());
+    const qint64 id = SelectedDecisionId();
+    Globals::EditRecNo = id;
 
     const QListWidgetItem* item = list->item(row);
     const QString text = item->data(Qt::DisplayRole).toString();
     const QString rating = item->data(RatingRole).toString();
 
     class ReasonWindow* editor = ReasonWindow();
+    editor->SetDecision(id);
     editor->Pro = isPro;
     editor->BeforeEditReason = text;
     editor->BeforeEditRating = rating;
     editor->edReason()->setText(text);
-    editor->SetRating(IntVal(rating));
+    editor->SetRating(Rating(rating).Whole());
+    connect(editor, &ReasonWindow::Saved, this, &MainWindow::ShowSavedReason, Qt::UniqueConnection);
     editor->exec();
+}
+
+void MainWindow::ShowSavedReason(bool isPro)
+{
+    // The saved side is loaded again keeping its selected row.
+    if (isPro)
+        UpdateProList(CurrentRow(mProList));
+    else
+        UpdateConList(CurrentRow(mConList));
 }
 
 void MainWindow::ReasonDelete(bool isPro)
 {
-    QListWidget* list = isPro ? ProList() : ConList();
+    QListWidget* list = isPro ? mProList : mConList;
     const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty() || pmDecisions()->currentIndex() < 0)
+    if (selected.isEmpty() || mPmDecisions->currentIndex() < 0)
         return;
-    const qint64 decisionId = SelectedDecisionId(pmDecisions());
+    const qint64 decisionId = SelectedDecisionId();
 
-    if (SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")) == QLatin1String("True")) {
+    if (SupPrefs::Prefs().ConfirmDeletes()) {
         const QString side = isPro ? QStringLiteral("pro") : QStringLiteral("con");
         QString question = QStringLiteral("Delete ");
         if (selected.size() > 1)
@@ -126,16 +144,23 @@ void MainWindow::ReasonDelete(bool isPro)
             return;
     }
 
+    QVector<Rating>& shown = ShownRatings(isPro);
+    const bool ratingsFollow = shown.size() == list->count();
     for (int row = list->count() - 1; row >= 0; --row) {
-        if (list->item(row)->isSelected())
+        if (list->item(row)->isSelected()) {
             delete list->takeItem(row);
+            if (ratingsFollow)
+                shown.remove(row);
+        }
     }
+    mVerdict.reset();
 
     // The side is stored as the list now shows it.
     QVector<Reason> remaining;
+    remaining.reserve(list->count());
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* item = list->item(row);
-        remaining.append({item->data(Qt::DisplayRole).toString(), item->data(RatingRole).toString()});
+        remaining.append({item->data(Qt::DisplayRole).toString(), Rating(item->data(RatingRole).toString())});
     }
     const ReasonList side = ReasonList::Rewrite(remaining);
 
@@ -145,17 +170,7 @@ void MainWindow::ReasonDelete(bool isPro)
     bool failed = true;
     const std::shared_ptr<Database> db = Globals::DB;
     if (db) {
-        std::unique_ptr<DatabaseCursor> cursor =
-            db->Select(QStringLiteral("SELECT * FROM Decisions WHERE ID = ?"), {decisionId});
-        if (cursor && !db->Error() && !cursor->AtEnd()) {
-            cursor->Edit();
-            if (!db->Error()) {
-                cursor->SetText(ReasonList::TextColumn(isPro), side.Texts());
-                cursor->SetText(ReasonList::RatingColumn(isPro), side.Ratings());
-                failed = !cursor->Update() || db->Error() || !db->Commit();
-            }
-            cursor->Close();
-        }
+        failed = DecisionStore(*db).WriteSide(decisionId, isPro, side) != DecisionStore::Outcome::Done;
         if (failed)
             db->Rollback();
     }

@@ -2,59 +2,47 @@
 
 #include "dialogs/AboutWindow.h"
 #include "dialogs/PrefsWindow.h"
-#include "shell/App.h"
 #include "shell/AppEnvironment.h"
+#include "shell/DecisionDatabase.h"
 #include "shell/Globals.h"
-#include "shell/MenuBar1.h"
 #include "shell/Presenter.h"
+#include "shell/QuitRequest.h"
 #include "update/updateWin.h"
-#include "update/versioncheck.h"
 
 #include <QAction>
 #include <QUrl>
 
-// Menu-bar entries and the menu command handlers.
+// Menu-bar entries and the menu command handlers. The entries are the ones
+// of the window's own menu bar, found by name when the window was laid out.
 
-namespace {
-
-// The entry of that name in the window's own menu bar; nullptr when the
-// window has no menu bar or the bar has no such entry.
-QAction* Entry(const QMainWindow* window, const char* name)
-{
-    auto* bar = qobject_cast<class MenuBar1*>(window->menuWidget());
-    return bar ? bar->Entry(QString::fromLatin1(name)) : nullptr;
-}
-
-}  // namespace
-
-QAction* MainWindow::HelpMenu() const { return Entry(this, "HelpMenu"); }
-QAction* MainWindow::miAbout() const { return Entry(this, "miAbout"); }
-QAction* MainWindow::miUpdates() const { return Entry(this, "miUpdates"); }
-QAction* MainWindow::miWebsite() const { return Entry(this, "miWebsite"); }
-QAction* MainWindow::miHelp() const { return Entry(this, "miHelp"); }
-QAction* MainWindow::EditMenu() const { return Entry(this, "EditMenu"); }
-QAction* MainWindow::EditSelectAll() const { return Entry(this, "EditSelectAll"); }
-QAction* MainWindow::UntitledMenu0() const { return Entry(this, "UntitledMenu0"); }
-QAction* MainWindow::EditClear() const { return Entry(this, "EditClear"); }
-QAction* MainWindow::EditPaste() const { return Entry(this, "EditPaste"); }
-QAction* MainWindow::EditCopy() const { return Entry(this, "EditCopy"); }
-QAction* MainWindow::EditCut() const { return Entry(this, "EditCut"); }
-QAction* MainWindow::UntitledMenu1() const { return Entry(this, "UntitledMenu1"); }
-QAction* MainWindow::EditUndo() const { return Entry(this, "EditUndo"); }
-QAction* MainWindow::FileMenu() const { return Entry(this, "FileMenu"); }
-QAction* MainWindow::FileQuit() const { return Entry(this, "FileQuit"); }
-QAction* MainWindow::miPrefs() const { return Entry(this, "miPrefs"); }
-QAction* MainWindow::miDelCon() const { return Entry(this, "miDelCon"); }
-QAction* MainWindow::miEditCon() const { return Entry(this, "miEditCon"); }
-QAction* MainWindow::miNewCon() const { return Entry(this, "miNewCon"); }
-QAction* MainWindow::UntitledSeparator0() const { return Entry(this, "UntitledSeparator0"); }
-QAction* MainWindow::miDelPro() const { return Entry(this, "miDelPro"); }
-QAction* MainWindow::miEditPro() const { return Entry(this, "miEditPro"); }
-QAction* MainWindow::miNewPro() const { return Entry(this, "miNewPro"); }
-QAction* MainWindow::UntitledSeparator() const { return Entry(this, "UntitledSeparator"); }
-QAction* MainWindow::miDelDecision() const { return Entry(this, "miDelDecision"); }
-QAction* MainWindow::miEditDecision() const { return Entry(this, "miEditDecision"); }
-QAction* MainWindow::miNewDecision() const { return Entry(this, "miNewDecision"); }
+QAction* MainWindow::HelpMenu() const { return MenuEntry(kHelpMenu); }
+QAction* MainWindow::miAbout() const { return MenuEntry(kMiAbout); }
+QAction* MainWindow::miUpdates() const { return MenuEntry(kMiUpdates); }
+QAction* MainWindow::miWebsite() const { return MenuEntry(kMiWebsite); }
+QAction* MainWindow::miHelp() const { return MenuEntry(kMiHelp); }
+QAction* MainWindow::EditMenu() const { return MenuEntry(kEditMenu); }
+QAction* MainWindow::EditSelectAll() const { return MenuEntry(kEditSelectAll); }
+QAction* MainWindow::UntitledMenu0() const { return MenuEntry(kUntitledMenu0); }
+QAction* MainWindow::EditClear() const { return MenuEntry(kEditClear); }
+QAction* MainWindow::EditPaste() const { return MenuEntry(kEditPaste); }
+QAction* MainWindow::EditCopy() const { return MenuEntry(kEditCopy); }
+QAction* MainWindow::EditCut() const { return MenuEntry(kEditCut); }
+QAction* MainWindow::UntitledMenu1() const { return MenuEntry(kUntitledMenu1); }
+QAction* MainWindow::EditUndo() const { return MenuEntry(kEditUndo); }
+QAction* MainWindow::FileMenu() const { return MenuEntry(kFileMenu); }
+QAction* MainWindow::FileQuit() const { return MenuEntry(kFileQuit); }
+QAction* MainWindow::miPrefs() const { return MenuEntry(kMiPrefs); }
+QAction* MainWindow::miDelCon() const { return MenuEntry(kMiDelCon); }
+QAction* MainWindow::miEditCon() const { return MenuEntry(kMiEditCon); }
+QAction* MainWindow::miNewCon() const { return MenuEntry(kMiNewCon); }
+QAction* MainWindow::UntitledSeparator0() const { return MenuEntry(kUntitledSeparator0); }
+QAction* MainWindow::miDelPro() const { return MenuEntry(kMiDelPro); }
+QAction* MainWindow::miEditPro() const { return MenuEntry(kMiEditPro); }
+QAction* MainWindow::miNewPro() const { return MenuEntry(kMiNewPro); }
+QAction* MainWindow::UntitledSeparator() const { return MenuEntry(kUntitledSeparator); }
+QAction* MainWindow::miDelDecision() const { return MenuEntry(kMiDelDecision); }
+QAction* MainWindow::miEditDecision() const { return MenuEntry(kMiEditDecision); }
+QAction* MainWindow::miNewDecision() const { return MenuEntry(kMiNewDecision); }
 
 void MainWindow::AddMenuHandlers()
 {
@@ -90,8 +78,7 @@ bool MainWindow::_FileQuit_Action()
     // Closing first runs the window's close handling, which saves the
     // settings, whichever way the user quits.
     close();
-    if (class App* app = App())
-        app->RequestQuit();
+    QuitRequest::Request();
     return true;
 }
 
@@ -169,7 +156,12 @@ bool MainWindow::_miNewPro_Action()
 
 bool MainWindow::_miPrefs_Action()
 {
-    PrefsWindow()->exec();
+    class PrefsWindow* prefs = PrefsWindow();
+    // Backup and restore open the database again themselves; after a restore
+    // this window shows the restored decisions.
+    prefs->openDatabase = &DecisionDatabase::Open;
+    prefs->displayData = [] { ::MainWindow()->DisplayData(); };
+    prefs->exec();
     return true;
 }
 

@@ -3,7 +3,7 @@
 // many decisions. Runs headless on a private data folder.
 
 #include "shell/App.h"
-#include "shell/Database.h"
+#include "model/Database.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "workspace/MainWindow.h"

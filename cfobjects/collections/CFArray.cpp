@@ -3,6 +3,7 @@
 #include <CoreFoundation/TVObjectCheck.h>
 
 #include <string>
+#include <type_traits>
 
 #include "cfobjects/core/ClassCache.h"
 #include "cfobjects/core/CoreFoundation.h"
@@ -12,7 +13,12 @@
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/framework/PlatformString.h"
 #include "cfobjects/framework/TypeMismatchException.h"
+#include "cfobjects/collections/CFMutableArray.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace CoreFoundation {
 
@@ -124,6 +130,49 @@ std::int64_t CFArray::Count() const {
 std::uint64_t CFArray::ClassID() {
     static ClassCache<std::uint64_t> cache;
     return cache.Get([] { return ::CFArrayGetTypeID(); });
+}
+
+std::shared_ptr<CFArray> CFArray::CreateFromObjectsArray(const fw::Variant& value) {
+    const auto array = New<CFMutableArray>(std::int64_t(0));
+    // Each element of the typed array, converted by `convert`; a typed array
+    // of another element type gives nothing.
+    auto appendEach = [&array, &value]<class T>(std::type_identity<T>, auto convert) {
+        if (const auto elements = value.ArrayValue<T>()) {
+            for (const T& element : *elements) array->Append(convert(element));
+        }
+    };
+    switch (value.ArrayElementType()) {
+        case fw::Variant::kTypeBoolean:
+            appendEach(std::type_identity<bool>(),
+                       [](bool element) { return element ? CFBoolean::GetTrue() : CFBoolean::GetFalse(); });
+            break;
+        case fw::Variant::kTypeInt32:
+            appendEach(std::type_identity<std::int32_t>(), [](std::int32_t element) {
+                return New<CFNumber>(fw::Variant(static_cast<std::int64_t>(element)));
+            });
+            break;
+        case fw::Variant::kTypeInt64:
+            appendEach(std::type_identity<std::int64_t>(),
+                       [](std::int64_t element) { return New<CFNumber>(fw::Variant(element)); });
+            break;
+        case fw::Variant::kTypeText:
+            appendEach(std::type_identity<fw::Text>(), [](const fw::Text& element) { return New<CFString>(element); });
+            break;
+        case fw::Variant::kTypeDouble:
+            appendEach(std::type_identity<double>(), [](double element) { return New<CFNumber>(fw::Variant(element)); });
+            break;
+        case fw::Variant::kTypeDate:
+            appendEach(std::type_identity<std::shared_ptr<fw::Date>>(),
+                       [](const std::shared_ptr<fw::Date>& element) { return New<CFDate>(element); });
+            break;
+        case fw::Variant::kTypeObject:
+            appendEach(std::type_identity<fw::Variant>(),
+                       [](const fw::Variant& element) { return CoreFoundation::CFTypeFromVariant(element); });
+            break;
+        default:
+            break;
+    }
+    return array;
 }
 
 const CFArrayCallBacks* CFArray::DefaultCallbacks() {

@@ -75,6 +75,13 @@ public:
 
     /// The platform's type identifier of arrays, asked once per run.
     static std::uint64_t ClassID();
+    /// A new mutable array (handed out as a CFArray; never nil) of wrappers
+    /// of the elements of the variant's array, in order: integers (32 or
+    /// 64 bits) and doubles as numbers, date values as dates, texts as
+    /// strings, Booleans as the shared booleans, variants through
+    /// CoreFoundation::CFTypeFromVariant. An element that converts to
+    /// nothing is left out; a variant that holds no array gives an empty one.
+    static std::shared_ptr<CFArray> CreateFromObjectsArray(const fw::Variant& value);
 
 protected:
     /// The address of the platform's standard object callbacks for arrays,

@@ -1,5 +1,8 @@
 #include "cfobjects/collections/CFMutableArray.h"
 
+#include "cfobjects/core/CoreFoundation.h"
+#include "cfobjects/framework/NilObjectException.h"
+
 namespace CoreFoundation {
 
 namespace {
@@ -18,6 +21,12 @@ void CFMutableArray::Append(const std::shared_ptr<CFType>& value) {
 void CFMutableArray::Constructor(std::int64_t capacity) {
     CFMutableArrayRef array = ::CFArrayCreateMutable(nullptr, capacity, DefaultCallbacks());
     Constructor(CFTypeRef(array), HasOwnership(true));
+}
+
+void CFMutableArray::Operator_Convert(const std::shared_ptr<std::vector<fw::Variant>>& values) {
+    Constructor(std::int64_t(0));
+    if (!values) throw fw::NilObjectException("The array of variants is nil.");
+    for (std::size_t i = 0; i < values->size(); ++i) Append(CoreFoundation::CFTypeFromVariant((*values)[i]));
 }
 
 void CFMutableArray::Value(std::int64_t index, const std::shared_ptr<CFType>& value) {

@@ -146,15 +146,20 @@ fw::Text CFType::TypeDescription(std::uint32_t typeID) {
 }
 
 void CFType::AdoptNoVerify(CFTypeRef ref, HasOwnership hasOwnership) {
+    const CFTypeRef previous = mRef;
     mRef = ref;
-    if (hasOwnership) return;
-    try {
-        Retain();
-    } catch (...) {
-        // Not retained: the wrapper must not release it either.
-        mRef = nullptr;
-        throw;
+    if (!hasOwnership) {
+        try {
+            Retain();
+        } catch (...) {
+            // Not retained: the wrapper keeps what it held before.
+            mRef = previous;
+            throw;
+        }
     }
+    // A wrapper made again (a conversion into an existing wrapper) gives
+    // back its retain on the reference it held until now.
+    if (previous) Resolve<ByName::CFRelease>()(previous);
 }
 
 CFTypeRef CFType::VerifyType(CFTypeRef ref) {

@@ -9,9 +9,13 @@
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/system/CFBundle.h"
 #include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFMutableData.h"
+#include "cfobjects/values/CFMutableString.h"
 #include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace CoreFoundation {
 
@@ -60,11 +64,11 @@ constexpr FactoryRow kFactoryRows[] = {
     {&CFArray::ClassID, &Container<CFArray, CFMutableArray>},
     {&CFBoolean::ClassID, &SharedBoolean},
     {&CFBundle::ClassID, &Single<CFBundle>},
-    // CFData, CFMutableData
+    {&CFData::ClassID, &Leaf<CFData, CFMutableData>},
     {&CFDate::ClassID, &Single<CFDate>},
     {&CFDictionary::ClassID, &Container<CFDictionary, CFMutableDictionary>},
     {&CFNumber::ClassID, &Single<CFNumber>},
-    // CFString, CFMutableString
+    {&CFString::ClassID, &Leaf<CFString, CFMutableString>},
     // CFURL
     {&CFNull::ClassID, &Single<CFNull>},
     // CFUUID

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "cfobjects/framework/Text.h"
+#include "cfobjects/framework/Variant.h"
 
 namespace CoreFoundation {
 
 class CFBundle;
+class CFType;
 
 /// A new wrapper of the system bundle "com.apple.CoreFoundation" at every
 /// call; nil when the platform knows no such bundle.
@@ -22,6 +24,14 @@ std::shared_ptr<CFBundle> Bundle();
 /// not export gives the constant empty string. fw::NilObjectException when
 /// there is no such bundle.
 CFStringRef CFConstant(const fw::Text& name);
+
+/// A new wrapper of the variant's value: nil gives the null (CFNull); an
+/// array CFArray::CreateFromObjectsArray; an integer or double a CFNumber; a
+/// date value a CFDate; a Boolean the shared CFBoolean of its value; a text
+/// a CFString; a framework dictionary CFDictionary::CreateFromDictionary; a
+/// byte buffer a CFData; a wrapper itself, not copied. Nil for any other
+/// value. The classes' own construction errors pass through.
+std::shared_ptr<CFType> CFTypeFromVariant(const fw::Variant& value);
 
 /// A range with `location` first; both are the platform's 64-bit index.
 CFRange CFRangeMake(CFIndex location, CFIndex length);

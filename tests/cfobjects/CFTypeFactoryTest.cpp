@@ -13,9 +13,13 @@
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
 #include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFMutableData.h"
+#include "cfobjects/values/CFMutableString.h"
 #include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 // The older, deprecated form is exercised on purpose.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -25,12 +29,16 @@ namespace {
 using CoreFoundation::CFArray;
 using CoreFoundation::CFBoolean;
 using CoreFoundation::CFBundle;
+using CoreFoundation::CFData;
 using CoreFoundation::CFDate;
 using CoreFoundation::CFDictionary;
 using CoreFoundation::CFMutableArray;
+using CoreFoundation::CFMutableData;
 using CoreFoundation::CFMutableDictionary;
+using CoreFoundation::CFMutableString;
 using CoreFoundation::CFNull;
 using CoreFoundation::CFNumber;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -70,12 +78,26 @@ struct Sample {
 
 TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
-        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull));
+        date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull)), dictionary(typeid(CFDictionary)),
+        mutableDictionary(typeid(CFMutableDictionary)), data(typeid(CFData)), mutableData(typeid(CFMutableData)),
+        string(typeid(CFString)), mutableString(typeid(CFMutableString));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
         {"mutable array", [] { return ::CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
+        {"immutable dictionary",
+         [] {
+             return ::CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                         &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
+        {"mutable dictionary",
+         [] {
+             return ::CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                &kCFTypeDictionaryValueCallBacks);
+         },
+         {dictionary, mutableDictionary, mutableDictionary}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
         {"date", [] { return ::CFDateCreate(nullptr, 1000.0); }, {date, date, date}},
@@ -85,6 +107,11 @@ TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
          },
          {number, number, number}},
         {"null", [] { return ::CFRetain(kCFNull); }, {null, null, null}},
+        {"immutable data", [] { return ::CFDataCreate(nullptr, nullptr, 0); }, {data, data, mutableData}},
+        {"mutable data", [] { return ::CFDataCreateMutable(nullptr, 0); }, {data, data, mutableData}},
+        {"immutable string", [] { return ::CFStringCreateWithCString(nullptr, "s", kCFStringEncodingUTF8); },
+         {string, string, mutableString}},
+        {"mutable string", [] { return ::CFStringCreateMutable(nullptr, 0); }, {string, string, mutableString}},
     };
     for (const Sample& sample : samples) {
         for (std::int64_t mutability : {0, 1, 2}) {
@@ -113,8 +140,8 @@ TEST_F(CFTypeFactoryTest, BooleansGetTheSharedWrapperOfTheirValue) {
 TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
     // The type identifier functions of the rows, in the factory's order.
     const std::vector<const char*> rows = {"CFArrayGetTypeID",      "CFBooleanGetTypeID", "CFBundleGetTypeID",
-                                           "CFDateGetTypeID",       "CFDictionaryGetTypeID",
-                                           "CFNumberGetTypeID",     "CFNullGetTypeID"};
+                                           "CFDataGetTypeID",       "CFDateGetTypeID",    "CFDictionaryGetTypeID",
+                                           "CFNumberGetTypeID",     "CFStringGetTypeID",  "CFNullGetTypeID"};
     struct Case {
         const char* name;
         std::function<CFTypeRef()> make;
@@ -133,9 +160,12 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
          },
          2},
         {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
-        {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 4},
-        {"number", [] { return ::CFRetain(kCFNumberNaN); }, 6},
-        {"null", [] { return ::CFRetain(kCFNull); }, 7},
+        {"data", [] { return ::CFDataCreate(nullptr, nullptr, 0); }, 4},
+        {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 5},
+        {"dictionary", [] { return ::CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr); }, 6},
+        {"number", [] { return ::CFRetain(kCFNumberNaN); }, 7},
+        {"string", [] { return ::CFStringCreateMutable(nullptr, 0); }, 8},
+        {"null", [] { return ::CFRetain(kCFNull); }, 9},
         {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, rows.size() + 1},
     };
     for (const Case& c : cases) {

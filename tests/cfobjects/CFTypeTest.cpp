@@ -336,6 +336,19 @@ TEST_F(OwnershipTest, RetainThenReleaseChangesNothing) {
     EXPECT_EQ(wrapper->Handle(), text.get()) << "Release keeps the reference";
 }
 
+TEST_F(OwnershipTest, ConstructingAgainGivesBackTheRetainOnTheEarlierReference) {
+    OwnedString first("first");
+    OwnedString second("second");
+    auto wrapper = CFType::New<StringWrapper>(first.get(), HasOwnership(false));
+    wrapper->Constructor(second.get(), HasOwnership(false));
+    EXPECT_EQ(RetainCount(first.get()), 1) << "the earlier reference is let go";
+    EXPECT_EQ(RetainCount(second.get()), 2);
+    wrapper->Constructor(second.get(), HasOwnership(false));
+    EXPECT_EQ(RetainCount(second.get()), 2) << "the same reference again keeps one retain";
+    wrapper.reset();
+    EXPECT_EQ(RetainCount(second.get()), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Functions resolved by name
 

@@ -116,4 +116,42 @@ TEST_F(ErrorTest, DescriptionPrefersTheGivenOneThenTheReasonThenDomainAndCode) {
     EXPECT_EQ(utf8Of(text.get()), couldNot + " (NSOSStatusErrorDomain error -43.)");
 }
 
+TEST_F(ErrorTest, KeepsACopyOfTheUserInfoDictionaryItIsGiven) {
+    CFOwned<CFStringRef> given = makeString("The file is gone.");
+    CFOwned<CFStringRef> other = makeString("other");
+    CFOwned<CFMutableDictionaryRef> info(
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFDictionarySetValue(info.get(), kCFErrorLocalizedDescriptionKey, given.get());
+    {
+        CFOwned<CFErrorRef> error(CFErrorCreate(nullptr, kCFErrorDomainCocoa, 4, info.get()));
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(CFGetRetainCount(given.get()), 3) << "held by the dictionary and the error";
+        // Later changes of the dictionary do not reach the error.
+        CFDictionarySetValue(info.get(), kCFErrorLocalizedDescriptionKey, other.get());
+        info.reset();
+        CFOwned<CFStringRef> text(CFErrorCopyDescription(error.get()));
+        EXPECT_EQ(utf8Of(text.get()), "The file is gone.");
+
+        // Equal to the error made from the same keys and values.
+        CFOwned<CFErrorRef> same = makeError(kCFErrorDomainCocoa, 4, {kCFErrorLocalizedDescriptionKey}, {given.get()});
+        EXPECT_TRUE(CFEqual(error.get(), same.get()));
+    }
+    EXPECT_EQ(CFGetRetainCount(given.get()), 1) << "given back with the error";
+
+    // An empty dictionary gives an error without information.
+    CFOwned<CFDictionaryRef> empty(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                      &kCFTypeDictionaryValueCallBacks));
+    CFOwned<CFErrorRef> plain(CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, empty.get()));
+    CFOwned<CFStringRef> text(CFErrorCopyDescription(plain.get()));
+    EXPECT_EQ(utf8Of(text.get()), "The operation couldn\u2019t be completed. (NSPOSIXErrorDomain error 2.)");
+
+    // What cannot be kept as information makes no error.
+    const int plainValue = 1;
+    const void* keys[] = {kCFErrorLocalizedDescriptionKey};
+    const void* values[] = {&plainValue};
+    CFOwned<CFDictionaryRef> pointers(CFDictionaryCreate(nullptr, keys, values, 1, nullptr, nullptr));
+    EXPECT_EQ(CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, pointers.get()), nullptr);
+    EXPECT_EQ(CFErrorCreate(nullptr, kCFErrorDomainPOSIX, 2, reinterpret_cast<CFDictionaryRef>(given.get())), nullptr);
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include "dialogs/ReasonWindow.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
-#include "shell/Database.h"
+#include "model/Database.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "update/updateWin.h"

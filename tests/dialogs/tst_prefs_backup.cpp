@@ -8,8 +8,9 @@
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
 #include "shell/AppResources.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
+#include "model/Database.h"
+#include "model/DatabaseCursor.h"
+#include "model/DecisionStore.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "workspace/MainWindow.h"
@@ -56,6 +57,8 @@ private:
         if (sound != kMissing)
             text += "RatingSound=" + sound.toUtf8() + "\n";
         QVERIFY(WriteBytes(PrefPath(), text));
+        // Written behind the application's back: it reads the file again.
+        SupPrefs::Reload();
     }
 
     QString Folder(const QString& name)
@@ -88,9 +91,13 @@ private:
         return names;
     }
 
+    // Opens the dialog as the main window's Preferences command does,
+    // handing it the reopening of the database and the main window's refill.
     class PrefsWindow* OpenPrefs()
     {
         class PrefsWindow* window = PrefsWindow();
+        window->openDatabase = [] { App()->OpenDatabase(); };
+        window->displayData = [] { MainWindow()->DisplayData(); };
         window->show();
         return window;
     }
@@ -307,12 +314,12 @@ private slots:
 
     void eachOpeningIsFresh()
     {
-        class PrefsWindow* first = OpenPrefs();
-        QCOMPARE(PrefsWindow(), first);
+        QPointer<class PrefsWindow> first = OpenPrefs();
+        QCOMPARE(PrefsWindow(), first.data());
         first->DlgFolder = mWork->path();
         first->cbConfirm()->setChecked(false);
         QTest::mouseClick(first->btnOK(), Qt::LeftButton);
-        QTRY_VERIFY(!QPointer<class PrefsWindow>(first));
+        QTRY_VERIFY(first.isNull());
 
         class PrefsWindow* second = OpenPrefs();
         QVERIFY(!second->cbConfirm()->isChecked());
@@ -571,6 +578,7 @@ private slots:
         const QString setAside = mLive + QStringLiteral(" old");
 
         DatabaseBackup backup(window);
+        backup.displayData = window->displayData;
         backup.openDatabase = [&] {
             App()->OpenDatabase();
             // Something that cannot be deleted as a file takes the set-aside
@@ -651,29 +659,13 @@ private slots:
             bytes.replace(3 * 4096, 4 * 4096, QByteArray(4 * 4096, '\xA5'));
             QVERIFY(WriteBytes(source, bytes));
         }
-        QVERIFY(!DatabaseBackup::IsUsableDatabase(source));
+        QVERIFY(!DecisionStore::IsUsableDatabase(source));
 
         const QByteArray liveBytes = ReadBytes(mLive);
         RunChooser(true, folder);
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{kInvalid});
         CheckLiveDataKept(liveBytes);
-    }
-
-    void goodFilesAreUsable_data()
-    {
-        QTest::addColumn<QStringList>("statements");
-        QTest::newRow("the designed table") << QStringList{kCreateDecisions};
-        QTest::newRow("other order and capitals, an extra column")
-            << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
-                                          "cons, pros, notes, decision, extra)")};
-    }
-    void goodFilesAreUsable()
-    {
-        QFETCH(QStringList, statements);
-        const QString path = mWork->filePath(QStringLiteral("Trevalune.db"));
-        QVERIFY(MakeDatabase(path, statements));
-        QVERIFY(DatabaseBackup::IsUsableDatabase(path));
     }
 
     // A step of the restore fails; the current data stays in place, open.
@@ -715,6 +707,7 @@ private slots:
         class PrefsWindow* window = OpenPrefs();
 
         DatabaseBackup backup(window);
+        backup.displayData = window->displayData;
         int openings = 0;
         backup.openDatabase = [&] {
             if (++openings == 1) {

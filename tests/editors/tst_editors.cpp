@@ -7,8 +7,8 @@
 #include "dialogs/ReasonWindow.h"
 #include "shell/App.h"
 #include "shell/AppResources.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
+#include "model/Database.h"
+#include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "support/RecordingPresenter.h"
@@ -493,8 +493,10 @@ void TestEditors::refusedTitles()
                                 "VALUES ('Buy a car', '', '', '', '')")}));
     const QList<Row> before = StoredRows();
 
+    // Opened as the main window opens it: the decision's ID handed over.
     Globals::EditRecNo = adding ? -1 : kSampleId;
     QPointer<class DecisionWindow> editor = DecisionWindow();
+    editor->SetDecision(Globals::EditRecNo);
     if (!adding)
         editor->BeforeEditDecision = kSampleTitle;
     editor->edDecision()->setText(typed);
@@ -537,6 +539,7 @@ void TestEditors::decisionWriteFailures()
 
     Globals::EditRecNo = recNo;
     QPointer<class DecisionWindow> editor = DecisionWindow();
+    editor->SetDecision(recNo);
     if (!adding)
         editor->BeforeEditDecision = kSampleTitle;
     editor->edDecision()->setText(QStringLiteral("Go skiing"));
@@ -1055,6 +1058,7 @@ void TestEditors::reasonWriteFailures()
 
     Globals::EditRecNo = recNo;
     QPointer<class ReasonWindow> editor = ReasonWindow();
+    editor->SetDecision(recNo);
     editor->Pro = false;
     editor->edReason()->setText(QStringLiteral("Too late at night"));
     editor->SetRating(8);

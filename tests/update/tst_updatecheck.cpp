@@ -1060,7 +1060,7 @@ void UpdateCheckTest::errorRows()
     class updateWin* w = updateWin();
     w->stopDone()->setText(QStringLiteral("Done"));
     w->startTry()->setEnabled(false);
-    versioncheck check(w);
+    versioncheck check(w, App()->MajorVersion(), App()->MinorVersion());
     check.Event_Error(code);
 
     QCOMPARE(w->logRows(), (QStringList{"Error " + QString::number(code) + " ocurred during transfer", row}));

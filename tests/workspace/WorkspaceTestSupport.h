@@ -3,7 +3,8 @@
 // Helpers shared by the workspace tests: a clean data folder, a decisions
 // database with chosen rows, and the preference file's lines.
 
-#include "shell/Database.h"
+#include "model/Database.h"
+#include "model/Settings.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 
@@ -62,6 +63,8 @@ inline void RemovePrefFile()
     const QString path = SupPrefs::PrefFileName();
     if (!path.isEmpty())
         QFile::remove(path);
+    // Removed behind the application's back: it reads the file again.
+    SupPrefs::Reload();
 }
 
 // A new, empty decisions database at the usual place, installed as

@@ -7,8 +7,8 @@
 #include "dialogs/FirstLaunchWindow.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
-#include "shell/Database.h"
-#include "shell/DatabaseCursor.h"
+#include "model/Database.h"
+#include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/MenuBar1.h"
 #include "shell/SupPrefs.h"
@@ -129,6 +129,8 @@ private slots:
     }
 
     // ---- Result line --------------------------------------------------
+    // What the line says and in which colour, for each kind of result; the
+    // arithmetic behind it is the model's (tests/model/tst_verdict.cpp).
 
     void resultLine_data()
     {
@@ -144,25 +146,11 @@ private slots:
         QTest::newRow("sample decision") << QStringLiteral("Should I order pizza?") << "They are yummy" << "9"
                                          << "Fattening and expensive" << "7"
                                          << "In favour of \"Should I order pizza?\" by a margin of 22%" << 0x008000u;
-        QTest::newRow("3 against 2") << t << "a\nb" << "2\n1" << "c" << "2"
-                                     << "In favour of \"T\" by a margin of 33%" << 0x008000u;
         QTest::newRow("3 against 10") << t << "a" << "3" << "b\nc" << "6\n4"
                                       << "Currently against \"T\" by a margin of 70%" << 0xB10202u;
-        QTest::newRow("only pros") << t << "a\nb\nc" << "4\n4\n4" << "" << ""
-                                   << "In favour of \"T\" by a margin of 100%" << 0x008000u;
-        QTest::newRow("only cons") << t << "" << "" << "a" << "4"
-                                   << "Currently against \"T\" by a margin of 100%" << 0xB10202u;
         QTest::newRow("equal sums") << t << "a" << "5" << "b\nc" << "2\n3" << "Undecided about \"T\"" << 0x004080u;
-        QTest::newRow("all ratings empty") << t << "a" << "" << "b" << "" << "Undecided about \"T\"" << 0x004080u;
         QTest::newRow("title with quotes") << QStringLiteral("Buy \"the\" car") << "a" << "1" << "" << ""
                                            << "In favour of \"Buy \"the\" car\" by a margin of 100%" << 0x008000u;
-        QTest::newRow("half a per cent rounds up") << t << "a" << "8" << "b" << "1"
-                                                   << "In favour of \"T\" by a margin of 87%" << 0x008000u;
-        // 2.5 + 2.5 is summed as 2 then 4: truncated after each addition.
-        QTest::newRow("fractions truncated per row") << t << "a\nb" << "2.5\n2.5" << "c" << "5"
-                                                     << "Currently against \"T\" by a margin of 20%" << 0xB10202u;
-        QTest::newRow("negative rating") << t << "a" << "-3" << "" << ""
-                                         << "Currently against \"T\" by a margin of 100%" << 0xB10202u;
     }
 
     void resultLine()
@@ -268,32 +256,6 @@ private slots:
         QCOMPARE(TextColour(window->lblResult()), QRgb(0x008000));
     }
 
-    void toPer_data()
-    {
-        QTest::addColumn<qint64>("part");
-        QTest::addColumn<qint64>("whole");
-        QTest::addColumn<qint64>("percent");
-        QTest::newRow("7 of 9") << qint64(7) << qint64(9) << qint64(78);
-        QTest::newRow("2 of 3") << qint64(2) << qint64(3) << qint64(67);
-        QTest::newRow("3 of 10") << qint64(3) << qint64(10) << qint64(30);
-        QTest::newRow("0 of 12") << qint64(0) << qint64(12) << qint64(0);
-        QTest::newRow("0 of 4") << qint64(0) << qint64(4) << qint64(0);
-        QTest::newRow("all") << qint64(5) << qint64(5) << qint64(100);
-        QTest::newRow("half rounds up") << qint64(1) << qint64(8) << qint64(13);
-        QTest::newRow("above the whole") << qint64(150) << qint64(100) << qint64(100);
-        QTest::newRow("negative part") << qint64(-5) << qint64(100) << qint64(0);
-        QTest::newRow("whole 0") << qint64(4) << qint64(0) << qint64(0);
-        QTest::newRow("large values") << qint64(1) << qint64(1000000000000LL) << qint64(0);
-    }
-
-    void toPer()
-    {
-        QFETCH(qint64, part);
-        QFETCH(qint64, whole);
-        QFETCH(qint64, percent);
-        QCOMPARE(MainWindow::ToPer(part, whole), percent);
-    }
-
     // ---- Reason lists ---------------------------------------------------
 
     void ratingSort_data()
@@ -351,28 +313,6 @@ private slots:
         QCOMPARE(SelectedRows(list), QList<int>{});
         // The two-line rows draw whatever the cells hold.
         QVERIFY(!window->grab().isNull());
-    }
-
-    void compareRatings_data()
-    {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::addColumn<int>("result");
-        QTest::newRow("equal") << "7" << "7" << 0;
-        QTest::newRow("first lower") << "2" << "10" << 1;
-        QTest::newRow("first higher") << "10" << "9" << -1;
-        QTest::newRow("fraction truncated") << "7.9" << "7" << 0;
-        QTest::newRow("empty is 0") << "" << "1" << 1;
-        QTest::newRow("text is 0") << "abc" << "0" << 0;
-        QTest::newRow("leading number counts") << "12abc" << "11" << -1;
-    }
-
-    void compareRatings()
-    {
-        QFETCH(QString, first);
-        QFETCH(QString, second);
-        QFETCH(int, result);
-        QCOMPARE(MainWindow::CompareRatings(first, second), result);
     }
 
     void selectionRestore_data()
@@ -944,12 +884,32 @@ private slots:
         QCOMPARE(mPresenter->messages.size(), 0);
     }
 
+    void failedDeleteKeepsDecision_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");  // part of the message shown
+        QTest::newRow("delete refused") << "refused" << "refused";
+        // The delete passes but breaks a deferred foreign key: its commit fails.
+        QTest::newRow("commit fails") << "commit" << "FOREIGN KEY constraint failed";
+    }
+
     void failedDeleteKeepsDecision()
     {
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         const qint64 id = AddDecision(QStringLiteral("Kept"), QStringLiteral("a"), QStringLiteral("3"));
         AddDecision(QStringLiteral("Other"));
-        QVERIFY(Globals::DB->Execute(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        if (failure == QLatin1String("refused")) {
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE DELETE ON Decisions BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        } else {
+            QVERIFY(Globals::DB->Execute(QStringLiteral("PRAGMA foreign_keys = ON")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral("CREATE TABLE Parent (id INTEGER PRIMARY KEY)")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TABLE Child (pid INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED)")));
+            QVERIFY(Globals::DB->Execute(QStringLiteral(
+                "CREATE TRIGGER orphan AFTER DELETE ON Decisions BEGIN INSERT INTO Child VALUES (42); END")));
+        }
         Globals::DB->Commit();
         SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
         class MainWindow* window = Open();
@@ -958,7 +918,7 @@ private slots:
 
         QCOMPARE(mPresenter->messages.size(), 1);
         QVERIFY(mPresenter->messages.first().message.startsWith(QStringLiteral("Database error: ")));
-        QVERIFY(mPresenter->messages.first().message.contains(QStringLiteral("refused")));
+        QVERIFY2(mPresenter->messages.first().message.contains(reason), qPrintable(mPresenter->messages.first().message));
         QVERIFY(RowExists(id));
         QCOMPARE(window->pmDecisions()->count(), 2);
         QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Kept"));
@@ -1012,7 +972,7 @@ private slots:
         window->move(mainAt);
         QTRY_COMPARE(window->pos(), mainAt);
 
-        QPointer<class FirstLaunchWindow> note = FirstLaunchWindow();
+        QPointer<class FirstLaunchWindow> note = FirstLaunchWindow(window, window->ContentArea());
         QCOMPARE(note->pos(), noteAt);
         QCOMPARE(note->size(), QSize(387, 215));
         QCOMPARE(note->windowTitle(), QStringLiteral("Trevalune"));

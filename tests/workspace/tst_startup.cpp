@@ -8,7 +8,7 @@
 #include "dialogs/FirstLaunchWindow.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
-#include "shell/Database.h"
+#include "model/Database.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
 #include "workspace/MainWindow.h"

@@ -1,4 +1,5 @@
 // Errors: a domain, a code and information for the user.
+#include "DictionaryImpl.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFError.h>
@@ -109,10 +110,26 @@ CFTypeID CFErrorGetTypeID(void) {
     return tv::kErrorTypeID;
 }
 
-CFErrorRef CFErrorCreate(CFAllocatorRef allocator, CFErrorDomain domain, CFIndex code, CFDictionaryRef) {
+CFErrorRef CFErrorCreate(CFAllocatorRef allocator, CFErrorDomain domain, CFIndex code, CFDictionaryRef userInfo) {
     TV_COUNT_CALL();
     if (!tv::stringText(domain, __func__) || !tv::allocatorCanAllocate(allocator)) return nullptr;
-    return tv::guarded<CFErrorRef>(nullptr, [&] { return newError(domain, code, {}); });
+    const __CFDictionary* info = tv::asType<__CFDictionary>(userInfo, tv::kDictionaryTypeID, __func__);
+    if (userInfo && !info) return nullptr;
+    return tv::guarded<CFErrorRef>(nullptr, [&]() -> CFErrorRef {
+        // The pairs as they are now: later changes of the dictionary do not
+        // reach the error.
+        std::vector<std::pair<CFTypeRef, CFTypeRef>> pairs;
+        bool objects = true;
+        if (info) {
+            pairs.reserve(info->table.count());
+            info->table.forEach([&](const void* key, const void* value) {
+                objects = objects && tv::isObject(key) && tv::isObject(value);
+                pairs.emplace_back(key, value);
+            });
+        }
+        if (!objects) return nullptr;
+        return newError(domain, code, std::move(pairs));
+    });
 }
 
 CFErrorRef CFErrorCreateWithUserInfoKeysAndValues(CFAllocatorRef allocator, CFErrorDomain domain, CFIndex code,

@@ -116,6 +116,12 @@ CFHashCode hash(const CFRuntimeBase* object);
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace arrays
+namespace dictionaries {
+bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
+CFHashCode hash(const CFRuntimeBase* object);
+std::u16string describe(const CFRuntimeBase* object);
+void finalize(CFRuntimeBase* object);
+}  // namespace dictionaries
 namespace data {
 bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
 CFHashCode hash(const CFRuntimeBase* object);
@@ -160,8 +166,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kErrorTypeID,       "CFError",     errors::equal,  errors::hash,  errors::describe,      errors::finalize},
     {kUUIDTypeID,        "CFUUID",      uuids::equal,   uuids::hash,   uuids::describe,       uuids::finalize},
     {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
-    // Only the identifier so far: no dictionary is made yet.
-    {kDictionaryTypeID,  "CFDictionary", nullptr,       nullptr,       nullptr,               nullptr},
+    {kDictionaryTypeID,  "CFDictionary", dictionaries::equal, dictionaries::hash, dictionaries::describe, dictionaries::finalize},
     {kURLTypeID,         "CFURL",       urls::equal,    urls::hash,    urls::describe,        urls::finalize},
     reserved(kReadStreamTypeID),
     reserved(kWriteStreamTypeID),

@@ -25,7 +25,10 @@ CF_EXPORT const CFStringRef kCFErrorLocalizedFailureReasonKey;
 CF_EXPORT CFTypeID CFErrorGetTypeID(void);
 
 /* A new error. The domain is a string (NULL gives NULL). The information
- * for the user is not kept: the error has none. */
+ * for the user is a copy of the pairs of userInfo (keys and values retained;
+ * later changes of the dictionary do not reach the error), or none when it
+ * is NULL. NULL when userInfo is not a dictionary or holds a key or value
+ * that is not an object. */
 CF_EXPORT CFErrorRef CFErrorCreate(CFAllocatorRef allocator, CFErrorDomain domain, CFIndex code,
                                    CFDictionaryRef userInfo);
 /* A new error whose information for the user is the keys with their values

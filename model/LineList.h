@@ -4,10 +4,13 @@
 #include <QStringList>
 
 // The text encoding of one reason column (Pros, Cons, ProRatings,
-// ConRatings): the entries joined by the platform line ending
-// (Globals::EndOfLine), no line ending after the last entry, the empty text
-// for no entries. An entry never holds a line ending.
+// ConRatings): the entries joined by the platform line ending (EndOfLine), no
+// line ending after the last entry, the empty text for no entries. An entry
+// never holds a line ending.
 namespace LineList {
+
+// The platform line ending.
+inline const QString EndOfLine = QStringLiteral("\n");
 
 // The number of entries: the fields of `text` at the line ending; 0 for the
 // empty text.

@@ -1,6 +1,8 @@
-#include "shell/Database.h"
+#include "model/Database.h"
 
-#include "shell/DatabaseCursor.h"
+#include "model/DatabaseCursor.h"
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -34,30 +36,15 @@ QString FirstKeyword(const char* sql)
     return text.left(end).toUpper();
 }
 
-bool NeverInTransaction(sqlite3_stmt* stmt)
+bool NeverInTransaction(const QString& keyword)
 {
-    const QString keyword = FirstKeyword(sqlite3_sql(stmt));
     return keyword == QLatin1String("VACUUM") || keyword == QLatin1String("PRAGMA");
 }
 
-QVariant ColumnValue(sqlite3_stmt* stmt, int column)
+bool ChangesSchema(const QString& keyword)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return QVariant::fromValue<double>(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
-    }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return QByteArray(data, sqlite3_column_bytes(stmt, column));
-    }
-    default:
-        return QVariant();
-    }
+    return keyword == QLatin1String("CREATE") || keyword == QLatin1String("DROP")
+        || keyword == QLatin1String("ALTER");
 }
 
 }  // namespace
@@ -139,6 +126,12 @@ bool Database::Connect()
 
 void Database::Close()
 {
+    // Cursors end with the connection; their statements must go before it.
+    const std::vector<DatabaseCursor*> cursors = std::move(mCursors);
+    mCursors.clear();
+    for (DatabaseCursor* cursor : cursors)
+        cursor->Detach();
+    ForgetLayouts();
     if (!mDb)
         return;
     if (!sqlite3_get_autocommit(mDb))
@@ -150,6 +143,14 @@ void Database::Close()
 bool Database::IsConnected() const
 {
     return mDb != nullptr;
+}
+
+std::optional<bool> Database::IsEmpty()
+{
+    std::unique_ptr<DatabaseCursor> schema = Select(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!schema)
+        return std::nullopt;
+    return schema->Int64(0) == 0;
 }
 
 bool Database::BindParams(sqlite3_stmt* stmt, const QVariantList& params)
@@ -227,6 +228,8 @@ bool Database::StartOperation()
 // A failed write: keep its error, and roll back whatever transaction is open.
 void Database::FailWrite(int code)
 {
+    // What the transaction did to the schema is undone too.
+    ForgetLayouts();
     const QString message = mErrorMessage;
     if (mDb && !sqlite3_get_autocommit(mDb))
         sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -252,9 +255,12 @@ bool Database::Execute(const QString& sql, const QVariantList& params)
         rest = tail;
         if (!st.stmt)  // only blanks or a comment were left
             break;
-        const bool write = !sqlite3_stmt_readonly(st.stmt) && !NeverInTransaction(st.stmt);
+        const QString keyword = FirstKeyword(sqlite3_sql(st.stmt));
+        const bool write = !sqlite3_stmt_readonly(st.stmt) && !NeverInTransaction(keyword);
         if (write && !EnsureTransaction())
             return false;
+        if (ChangesSchema(keyword))
+            ForgetLayouts();
         if (!RunStatement(st.stmt, first ? params : QVariantList())) {
             FailWrite(mErrorCode);
             return false;
@@ -278,81 +284,52 @@ std::unique_ptr<DatabaseCursor> Database::Select(const QString& sql, const QVari
         SetError(SQLITE_MISUSE, QStringLiteral("no statement was given"));
         return nullptr;
     }
-
-    const int columnCount = sqlite3_column_count(st.stmt);
-    QStringList columns;
-    QStringList sources;
-    QString table;
-    bool oneTable = true;
-    for (int i = 0; i < columnCount; ++i) {
-        columns.append(QString::fromUtf8(sqlite3_column_name(st.stmt, i)));
-        const char* origin = sqlite3_column_origin_name(st.stmt, i);
-        const char* tableName = sqlite3_column_table_name(st.stmt, i);
-        const char* dbName = sqlite3_column_database_name(st.stmt, i);
-        sources.append(origin ? QString::fromUtf8(origin) : QString());
-        if (!tableName)
-            continue;
-        const QString name = QString::fromUtf8(tableName);
-        if (!dbName || qstrcmp(dbName, "main") != 0 || (!table.isEmpty() && table != name))
-            oneTable = false;
-        table = name;
-    }
-    if (!oneTable)
-        table.clear();
-
-    // The column that holds the row id: the table's INTEGER PRIMARY KEY.
-    int rowIdColumn = -1;
-    if (!table.isEmpty()) {
-        QString alias;
-        int keys = 0;
-        Statement info;
-        const QByteArray pragma = "PRAGMA main.table_info(" + QuoteIdentifier(table).toUtf8() + ")";
-        if (sqlite3_prepare_v2(mDb, pragma.constData(), -1, &info.stmt, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(info.stmt) == SQLITE_ROW) {
-                if (sqlite3_column_int(info.stmt, 5) > 0) {
-                    ++keys;
-                    const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2)));
-                    if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                        alias = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1)));
-                }
-            }
-        }
-        if (keys != 1)
-            alias.clear();
-        for (int i = 0; i < columnCount && rowIdColumn < 0; ++i) {
-            const QString& source = sources.at(i);
-            if (source.isEmpty())
-                continue;
-            if ((!alias.isEmpty() && source.compare(alias, Qt::CaseInsensitive) == 0)
-                || source.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0
-                || source.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0
-                || source.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0)
-                rowIdColumn = i;
-        }
-    }
-
     if (!BindParams(st.stmt, params))
         return nullptr;
-
-    QVector<QVector<QVariant>> rows;
-    QVector<qint64> rowIds;
-    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-        QVector<QVariant> row;
-        row.reserve(columnCount);
-        for (int i = 0; i < columnCount; ++i)
-            row.append(ColumnValue(st.stmt, i));
-        if (rowIdColumn >= 0)
-            rowIds.append(sqlite3_column_int64(st.stmt, rowIdColumn));
-        rows.append(std::move(row));
-    }
-    if (rc != SQLITE_DONE) {
+    rc = sqlite3_step(st.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         SetErrorFromHandle(rc);
         return nullptr;
     }
-    std::unique_ptr<DatabaseCursor> cursor(
-        new DatabaseCursor(this, table, columns, sources, std::move(rows), std::move(rowIds)));
-    cursor->mRowIdColumn = rowIdColumn;
+    std::unique_ptr<DatabaseCursor> cursor(new DatabaseCursor(this, st.stmt, rc == SQLITE_DONE));
+    st.stmt = nullptr;
+    mCursors.push_back(cursor.get());
     return cursor;
+}
+
+void Database::Forget(DatabaseCursor* cursor)
+{
+    mCursors.erase(std::remove(mCursors.begin(), mCursors.end(), cursor), mCursors.end());
+}
+
+void Database::ForgetLayouts()
+{
+    mRowIdAliases.clear();
+}
+
+QString Database::RowIdAlias(const QString& table)
+{
+    const auto known = mRowIdAliases.constFind(table);
+    if (known != mRowIdAliases.constEnd())
+        return known.value();
+    QString alias;
+    int keys = 0;
+    Statement info;
+    const QByteArray pragma = "PRAGMA main.table_info(" + QuoteIdentifier(table).toUtf8() + ")";
+    if (sqlite3_prepare_v2(mDb, pragma.constData(), -1, &info.stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(info.stmt) == SQLITE_ROW) {
+            if (sqlite3_column_int(info.stmt, 5) > 0) {
+                ++keys;
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2)));
+                if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    alias = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1)));
+            }
+        }
+    }
+    if (keys != 1)
+        alias.clear();
+    mRowIdAliases.insert(table, alias);
+    return alias;
 }
 
 bool Database::InsertRecord(const QString& table, const QVector<QPair<QString, QString>>& columns)
@@ -414,6 +391,7 @@ bool Database::Commit()
 
 bool Database::Rollback()
 {
+    ForgetLayouts();
     return EndTransaction("ROLLBACK", false);
 }
 

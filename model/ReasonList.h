@@ -1,16 +1,9 @@
 #pragma once
 
+#include "model/Reason.h"
+
 #include <QString>
 #include <QVector>
-
-// One reason of a side: its text and its rating text ("1" to "10"), both
-// exactly as stored.
-struct Reason {
-    QString text;
-    QString rating;
-
-    bool operator==(const Reason&) const = default;
-};
 
 // One side of a decision: the reason-text column (Pros or Cons) and its
 // rating column (ProRatings or ConRatings), two LineLists whose k-th entries
@@ -28,11 +21,12 @@ public:
     const QString& Ratings() const { return mRatings; }
 
     // One reason per entry of the text column, in stored order; a reason
-    // without a rating entry reads with an empty rating. Rating entries beyond
+    // without a rating entry reads with an empty rating (value 0). Rating entries beyond
     // the text column's count are not read.
     QVector<Reason> Read() const;
 
-    // Adds the reason at the end of the side (each column by the join rule).
+    // Adds the reason at the end of the side (each column by the join rule);
+    // `rating` is the rating's text.
     void Append(const QString& text, const QString& rating);
 
     // Takes out the stored entry of the edited reason and appends the new

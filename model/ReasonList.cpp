@@ -1,6 +1,6 @@
-#include "dialogs/ReasonList.h"
+#include "model/ReasonList.h"
 
-#include "dialogs/LineList.h"
+#include "model/LineList.h"
 
 #include <QStringList>
 
@@ -26,7 +26,7 @@ QVector<Reason> ReasonList::Read() const
     QVector<Reason> reasons;
     reasons.reserve(texts.size());
     for (int k = 0; k < texts.size(); ++k)
-        reasons.append({texts.at(k), k < ratings.size() ? ratings.at(k) : QString()});
+        reasons.append({texts.at(k), Rating(k < ratings.size() ? ratings.at(k) : QString())});
     return reasons;
 }
 
@@ -43,13 +43,13 @@ void ReasonList::Replace(const QString& storedText, const QString& storedRating,
 
     qsizetype edited = -1;
     for (qsizetype k = 0; k < reasons.size() && edited < 0; ++k) {
-        if (reasons[k].text == storedText && reasons[k].rating == storedRating)
+        if (reasons[k].text == storedText && reasons[k].rating.Text() == storedRating)
             edited = k;
     }
     if (edited < 0) {
         const QString wanted = storedText.toUpper();
         for (qsizetype k = 0; k < reasons.size() && edited < 0; ++k) {
-            if (reasons[k].text.toUpper() == wanted && reasons[k].rating == storedRating)
+            if (reasons[k].text.toUpper() == wanted && reasons[k].rating.Text() == storedRating)
                 edited = k;
         }
     }
@@ -60,7 +60,7 @@ void ReasonList::Replace(const QString& storedText, const QString& storedRating,
         if (k == edited)
             continue;
         LineList::Add(texts, reasons[k].text);
-        LineList::Add(ratings, reasons[k].rating);
+        LineList::Add(ratings, reasons[k].rating.Text());
     }
     LineList::Add(texts, text);
     LineList::Add(ratings, rating);
@@ -72,6 +72,6 @@ ReasonList ReasonList::Rewrite(const QVector<Reason>& reasons)
 {
     ReasonList side;
     for (const Reason& reason : reasons)
-        side.Append(reason.text, reason.rating);
+        side.Append(reason.text, reason.rating.Text());
     return side;
 }

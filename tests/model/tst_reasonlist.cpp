@@ -1,6 +1,5 @@
-#include "dialogs/LineList.h"
-#include "dialogs/ReasonList.h"
-#include "shell/Globals.h"
+#include "model/LineList.h"
+#include "model/ReasonList.h"
 
 #include <QtTest>
 
@@ -9,7 +8,7 @@ namespace {
 // Cases write the platform line ending as "|" to stay readable.
 QString cols(QString text)
 {
-    return text.replace(QLatin1Char('|'), Globals::EndOfLine);
+    return text.replace(QLatin1Char('|'), LineList::EndOfLine);
 }
 
 // Reasons written as "text=rating;text=rating".
@@ -20,7 +19,7 @@ QVector<Reason> reasons(const QString& written)
         return list;
     for (const QString& item : written.split(QLatin1Char(';'))) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
-        list.append({item.left(eq), item.mid(eq + 1)});
+        list.append({item.left(eq), Rating(item.mid(eq + 1))});
     }
     return list;
 }
@@ -200,5 +199,5 @@ void TestReasonList::singleLine()
     QCOMPARE(LineList::Count(line), line.isEmpty() ? 0 : 1);
 }
 
-QTEST_GUILESS_MAIN(TestReasonList)
+QTEST_APPLESS_MAIN(TestReasonList)
 #include "tst_reasonlist.moc"

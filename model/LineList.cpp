@@ -1,6 +1,4 @@
-#include "dialogs/LineList.h"
-
-#include "shell/Globals.h"
+#include "model/LineList.h"
 
 namespace LineList {
 
@@ -8,14 +6,14 @@ int Count(const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    return int(text.count(Globals::EndOfLine)) + 1;
+    return int(text.count(EndOfLine)) + 1;
 }
 
 QStringList Split(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    return text.split(Globals::EndOfLine, Qt::KeepEmptyParts);
+    return text.split(EndOfLine, Qt::KeepEmptyParts);
 }
 
 QString Entry(const QString& text, int k)
@@ -29,7 +27,7 @@ QString Entry(const QString& text, int k)
 void Add(QString& text, const QString& entry)
 {
     if (!text.isEmpty())
-        text += Globals::EndOfLine;
+        text += EndOfLine;
     text += entry;
 }
 

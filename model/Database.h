@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <QPair>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,14 +44,19 @@ public:
     // Connects to an existing file. SQLite opens lazily, so the connection
     // is probed with one read: a file that is not a database fails here.
     bool Connect();
-    // Closes the connection (rolling back an open transaction first).
+    // Closes the connection (rolling back an open transaction first); open
+    // cursors end there.
     void Close();
     bool IsConnected() const;
+    // True when the file holds nothing at all: no table, view, index or
+    // trigger. Nothing when that cannot be read.
+    std::optional<bool> IsEmpty();
 
     // Runs a statement that returns no rows. False on failure.
     bool Execute(const QString& sql, const QVariantList& params = {});
-    // Runs a select; the rows are read forward through the cursor. nullptr
-    // when the statement fails.
+    // Runs a select; the rows are read forward through the cursor, which
+    // stands on the first row (or past the end when there is none). nullptr
+    // when the statement cannot be run or its first step fails.
     std::unique_ptr<DatabaseCursor> Select(const QString& sql, const QVariantList& params = {});
     // Inserts one row: values for the named columns; SQLite assigns an
     // omitted INTEGER PRIMARY KEY. False on failure.
@@ -86,11 +94,20 @@ private:
     // it succeeds and does nothing. When `failIsWriteFailure`, a failed end
     // is handled like a failed write: rolled back, so nothing stays open.
     bool EndTransaction(const char* sql, bool failIsWriteFailure);
+    // A cursor that is going away.
+    void Forget(DatabaseCursor* cursor);
+    // The name of the table's INTEGER PRIMARY KEY column (which holds the
+    // row id), or empty text; looked up once per table until the schema may
+    // have changed.
+    QString RowIdAlias(const QString& table);
+    void ForgetLayouts();
 
     sqlite3* mDb = nullptr;
     // Lets cursors notice that their connection object has gone.
     std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     QString mPath;
+    std::vector<DatabaseCursor*> mCursors;
+    QHash<QString, QString> mRowIdAliases;
     int mErrorCode = 0;
     QString mErrorMessage;
 };

@@ -1,0 +1,199 @@
+#include "model/DecisionStore.h"
+
+#include "model/Database.h"
+#include "model/DatabaseCursor.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kCreateTable = QStringLiteral(
+    "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
+    "ConRatings varchar, ID integer NOT NULL PRIMARY KEY)");
+const QString kSampleInsert = QStringLiteral(
+    "Insert into Decisions (Decision, Pros, Cons, ProRatings, ConRatings, ID) values ('Should I order pizza?', "
+    "'They are yummy', 'Fattening and expensive', '9', '7', '0')");
+const QString kSelectRow = QStringLiteral("SELECT * FROM Decisions WHERE ID = ?");
+
+}  // namespace
+
+DecisionStore::DecisionStore(Database& db) : mDb(db) {}
+
+bool DecisionStore::CreateTable()
+{
+    // Both run whatever the first gives: the error shown is the last one.
+    mDb.Execute(kCreateTable);
+    mDb.Execute(kSampleInsert);
+    if (mDb.Error())
+        return false;
+    // A commit that fails (the file is locked, the disk is full) has rolled
+    // the table back.
+    return mDb.Commit();
+}
+
+std::optional<QVector<DecisionStore::Entry>> DecisionStore::Titles()
+{
+    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(QStringLiteral("SELECT ID, Decision FROM Decisions"));
+    if (!cursor)
+        return std::nullopt;
+    QVector<Entry> entries;
+    for (; !cursor->AtEnd(); cursor->MoveNext())
+        entries.append({cursor->Int64(0), cursor->Text(1)});
+    return entries;
+}
+
+std::optional<Decision> DecisionStore::Read(qint64 id)
+{
+    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(kSelectRow, {id});
+    if (!cursor || cursor->AtEnd())
+        return std::nullopt;
+    Decision decision;
+    decision.id = cursor->Int64(QStringLiteral("ID"));
+    decision.title = cursor->Text(QStringLiteral("Decision"));
+    decision.notes = cursor->Text(QStringLiteral("Notes"));
+    decision.notesNull = cursor->IsNull(QStringLiteral("Notes"));
+    decision.pros = ReasonList(cursor->Text(ReasonList::TextColumn(true)), cursor->Text(ReasonList::RatingColumn(true)));
+    decision.cons =
+        ReasonList(cursor->Text(ReasonList::TextColumn(false)), cursor->Text(ReasonList::RatingColumn(false)));
+    return decision;
+}
+
+bool DecisionStore::HasTitle(const QString& title)
+{
+    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(QStringLiteral("SELECT Decision FROM Decisions"));
+    if (!cursor)
+        return false;
+    const QString wanted = title.toUpper();
+    for (; !cursor->AtEnd(); cursor->MoveNext()) {
+        if (cursor->Text(0).toUpper() == wanted)
+            return true;
+    }
+    return false;
+}
+
+std::optional<qint64> DecisionStore::Insert(const QString& title, const QString& notes)
+{
+    const bool inserted = mDb.InsertRecord(QStringLiteral("Decisions"),
+                                           {{QStringLiteral("Decision"), title},
+                                            {QStringLiteral("Notes"), notes},
+                                            {QStringLiteral("Pros"), QString()},
+                                            {QStringLiteral("Cons"), QString()},
+                                            {QStringLiteral("ProRatings"), QString()},
+                                            {QStringLiteral("ConRatings"), QString()}});
+    if (!inserted || mDb.Error())
+        return std::nullopt;
+    const qint64 id = mDb.LastRowId();
+    if (!mDb.Commit())
+        return std::nullopt;
+    return id;
+}
+
+DecisionStore::Outcome DecisionStore::EditRow(qint64 id, const std::function<void(DatabaseCursor&)>& change)
+{
+    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(kSelectRow, {id});
+    if (mDb.Error())
+        return Outcome::Failed;
+    if (!cursor || cursor->AtEnd())
+        return Outcome::Missing;
+    cursor->Edit();
+    change(*cursor);
+    if (!cursor->Update() || mDb.Error()) {
+        if (mDb.ErrorCode() == SQLITE_NOTFOUND) {
+            // The row went away after it was read.
+            mDb.Rollback();
+            return Outcome::Missing;
+        }
+        return Outcome::Failed;
+    }
+    if (!mDb.Commit())
+        return Outcome::Failed;
+    cursor->Close();
+    return Outcome::Done;
+}
+
+DecisionStore::Outcome DecisionStore::UpdateTitleAndNotes(qint64 id, const QString& title, const QString& notes)
+{
+    return EditRow(id, [&](DatabaseCursor& cursor) {
+        cursor.SetText(QStringLiteral("Decision"), title);
+        cursor.SetText(QStringLiteral("Notes"), notes);
+    });
+}
+
+DecisionStore::Outcome DecisionStore::ChangeSide(qint64 id, bool isPro,
+                                                 const std::function<void(ReasonList&)>& change)
+{
+    const QString textColumn = ReasonList::TextColumn(isPro);
+    const QString ratingColumn = ReasonList::RatingColumn(isPro);
+    return EditRow(id, [&](DatabaseCursor& cursor) {
+        ReasonList side(cursor.Text(textColumn), cursor.Text(ratingColumn));
+        change(side);
+        cursor.SetText(textColumn, side.Texts());
+        cursor.SetText(ratingColumn, side.Ratings());
+    });
+}
+
+DecisionStore::Outcome DecisionStore::WriteSide(qint64 id, bool isPro, const ReasonList& side)
+{
+    return ChangeSide(id, isPro, [&](ReasonList& stored) { stored = side; });
+}
+
+bool DecisionStore::Delete(qint64 id)
+{
+    if (!mDb.Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {id}) || mDb.Error())
+        return false;
+    // A commit that fails has rolled the delete back: the row is still stored.
+    return mDb.Commit();
+}
+
+bool DecisionStore::IsUsableDatabase(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+
+    // A URI keeps characters of the path from being read as URI syntax.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (opened != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+
+    // Runs one statement and hands each row's first column to `row`.
+    auto query = [db](const char* sql, auto&& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            row(QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : ""));
+        }
+        sqlite3_finalize(statement);
+        return step == SQLITE_DONE;
+    };
+
+    bool usable = true;
+
+    QStringList check;
+    usable = usable && query("PRAGMA quick_check", [&](const QString& s) { check.append(s); });
+    usable = usable && check == QStringList{QStringLiteral("ok")};
+
+    int tables = 0;
+    usable = usable && query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'Decisions' COLLATE NOCASE",
+                             [&](const QString&) { ++tables; });
+    usable = usable && tables == 1;
+
+    QStringList columns;
+    usable = usable && query("SELECT name FROM pragma_table_info('Decisions')",
+                             [&](const QString& s) { columns.append(s.toLower()); });
+    for (const char* wanted : {"id", "decision", "notes", "pros", "cons", "proratings", "conratings"})
+        usable = usable && columns.contains(QLatin1String(wanted));
+
+    sqlite3_close(db);
+    return usable;
+}

@@ -1,0 +1,127 @@
+#include "model/PrefFile.h"
+
+#include "model/LineList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+// The key and the value of a line; no value when the line holds no "=".
+QStringView KeyOf(QStringView line, qsizetype equals)
+{
+    return equals < 0 ? line : line.left(equals);
+}
+
+QStringView ValueOf(QStringView line, qsizetype equals)
+{
+    const QStringView rest = line.mid(equals + 1);
+    const qsizetype next = rest.indexOf(QLatin1Char('='));
+    return next < 0 ? rest : rest.left(next);
+}
+
+}  // namespace
+
+PrefFile PrefFile::Read(const QString& path)
+{
+    PrefFile file;
+    if (path.isEmpty()) {
+        file.mState = State::Unreadable;
+        return file;
+    }
+    if (!QFileInfo::exists(path))
+        return file;
+    file.mState = State::Unreadable;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return file;
+    QTextStream stream(&in);
+    stream.setEncoding(QStringConverter::Utf8);
+    QStringList lines;
+    QString line;
+    while (stream.readLineInto(&line))
+        lines.append(line);
+    if (stream.status() != QTextStream::Ok || in.error() != QFileDevice::NoError)
+        return file;
+    file.mState = State::Present;
+    file.mLines = std::move(lines);
+    return file;
+}
+
+QString PrefFile::Value(const QString& key) const
+{
+    for (const QString& line : mLines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (KeyOf(line, equals) == key)
+            return equals < 0 ? QString() : ValueOf(line, equals).toString();
+    }
+    return {};
+}
+
+std::optional<QStringList> PrefFile::Stored(const QVector<QPair<QString, QString>>& values) const
+{
+    if (mState == State::Unreadable)
+        return std::nullopt;
+    QVector<QPair<QString, QString>> pairs;
+    pairs.reserve(mLines.size() + values.size());
+    for (const QString& line : mLines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            return std::nullopt;  // a line without "=" blocks every write
+        pairs.append({KeyOf(line, equals).toString(), ValueOf(line, equals).toString()});
+    }
+    for (const auto& [key, value] : values) {
+        auto found = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == key; });
+        if (found != pairs.end())
+            found->second = value;
+        else
+            pairs.append({key, value});
+    }
+    QStringList lines;
+    lines.reserve(pairs.size());
+    for (const auto& [key, value] : std::as_const(pairs))
+        lines.append(key + QLatin1Char('=') + value);
+    return lines;
+}
+
+bool PrefFile::Write(const QString& path, const QStringList& lines)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += (line + LineList::EndOfLine).toUtf8();
+    // QSaveFile::commit() does not notice a buffered write that fails at
+    // the final flush, so the flush is checked here.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+PrefFile PrefFile::Written(QStringList lines)
+{
+    PrefFile file;
+    file.mState = State::Present;
+    // As a read would split them: a line ending inside a value starts a line.
+    for (const QString& written : lines) {
+        if (!written.contains(QLatin1Char('\n'))) {
+            file.mLines.append(written);
+            continue;
+        }
+        for (QString part : written.split(QLatin1Char('\n'))) {
+            if (part.endsWith(QLatin1Char('\r')))
+                part.chop(1);
+            file.mLines.append(part);
+        }
+    }
+    return file;
+}
