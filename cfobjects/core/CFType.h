@@ -19,6 +19,7 @@ class FileItem;
 
 namespace CoreFoundation {
 
+class CFPropertyList;
 class CFType;
 
 /// The base of the wrapper classes: holds one platform reference.
@@ -166,6 +167,15 @@ public:
     /// The platform's name of a type identifier; the empty text for 0 and for
     /// an identifier the platform does not know.
     static fw::Text TypeDescription(std::uint32_t typeID);
+
+    /// The property list of the text's bytes (NewCFPropertyList with the
+    /// mutability); nil, without the reason, when they hold none.
+    static std::shared_ptr<CFPropertyList> CreateFromPListString(const fw::Text& text, std::int64_t mutability);
+    /// The property list of the file's bytes, read whole (FileItem::ReadAll,
+    /// whose fw::IOException propagates), as CreateFromPListString reads
+    /// them. fw::NilObjectException for a nil file item.
+    static std::shared_ptr<CFPropertyList> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file,
+                                                               std::int64_t mutability);
 
 protected:
     /// Construction that keeps no reference.

@@ -1,0 +1,327 @@
+// Property lists in the object layer: NewCFPropertyList of data and text,
+// CFType's readers of text and files, and every value class's typed readers
+// with their mutability and narrowing.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFTestSupport.h"
+#include "cfobjects/collections/CFArray.h"
+#include "cfobjects/collections/CFDictionary.h"
+#include "cfobjects/collections/CFMutableArray.h"
+#include "cfobjects/collections/CFMutableDictionary.h"
+#include "cfobjects/core/CFPropertyList.h"
+#include "cfobjects/core/CoreFoundation.h"
+#include "cfobjects/framework/ByteBuffer.h"
+#include "cfobjects/framework/FileItem.h"
+#include "cfobjects/framework/IOException.h"
+#include "cfobjects/framework/IllegalCastException.h"
+#include "cfobjects/framework/NilObjectException.h"
+#include "cfobjects/values/CFBoolean.h"
+#include "cfobjects/values/CFData.h"
+#include "cfobjects/values/CFDate.h"
+#include "cfobjects/values/CFMutableData.h"
+#include "cfobjects/values/CFMutableString.h"
+#include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace CoreFoundation;
+using cftest::CFObjectsTest;
+using cftest::WrappedString;
+
+using CFPropertyListTest = CFObjectsTest;
+
+std::string PList(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+const std::string kDictionary = PList("<dict><key>name</key><string>Trevalune</string><key>count</key><integer>3</integer></dict>");
+const std::string kArrayOfTwoStrings = PList("<array><string>pro</string><string>con</string></array>");
+const std::string kArrayOfStringAndDictionary =
+    PList("<array><string>pro</string><dict><key>rating</key><integer>7</integer></dict></array>");
+const std::string kString = PList("<string>text</string>");
+const std::string kData = PList("<data>AAEC</data>");
+const std::string kTrue = PList("<true/>");
+const std::string kNotAList = "this is no property list";
+
+// A binary list of the dictionary { "k": [ "v" ] }, assembled by hand.
+const std::string kBinaryDictionary = std::string("bplist00"
+                                                  "\xD1\x01\x02"  // 8: { 1: 2 }
+                                                  "\x51k"         // 11: "k"
+                                                  "\xA1\x03"      // 13: [ 3 ]
+                                                  "\x51v"         // 15: "v"
+                                                  "\x08\x0B\x0D\x0F", 21) +
+                                      std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x04" +
+                                      std::string(8, '\0') + std::string(7, '\0') + "\x11";
+
+fw::Text Bytes(const std::string& bytes) {
+    return fw::Text::FromBytes(bytes);
+}
+
+// ---- NewCFPropertyList ------------------------------------------------------
+
+TEST_F(CFPropertyListTest, ReadListIsWrappedInTheClassOfItsRootAndMutability) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<bool(const std::shared_ptr<CFType>&)> isExpected[3];
+    };
+    auto is = [](auto* typed) {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        return [](const std::shared_ptr<CFType>& w) { return typeid(*w) == typeid(T); };
+    };
+    const Case cases[] = {
+        {"XML dictionary", kDictionary,
+         {is((CFDictionary*)nullptr), is((CFMutableDictionary*)nullptr), is((CFMutableDictionary*)nullptr)}},
+        {"binary dictionary", kBinaryDictionary,
+         {is((CFDictionary*)nullptr), is((CFMutableDictionary*)nullptr), is((CFMutableDictionary*)nullptr)}},
+        {"array", kArrayOfTwoStrings,
+         {is((CFArray*)nullptr), is((CFMutableArray*)nullptr), is((CFMutableArray*)nullptr)}},
+        {"string", kString, {is((CFString*)nullptr), is((CFString*)nullptr), is((CFMutableString*)nullptr)}},
+        {"data", kData, {is((CFData*)nullptr), is((CFData*)nullptr), is((CFMutableData*)nullptr)}},
+        {"integer", PList("<integer>-4</integer>"),
+         {is((CFNumber*)nullptr), is((CFNumber*)nullptr), is((CFNumber*)nullptr)}},
+        {"date", PList("<date>1904-01-01T00:00:00Z</date>"),
+         {is((CFDate*)nullptr), is((CFDate*)nullptr), is((CFDate*)nullptr)}},
+        {"true", kTrue, {is((CFBoolean*)nullptr), is((CFBoolean*)nullptr), is((CFBoolean*)nullptr)}},
+    };
+    for (const Case& c : cases) {
+        for (std::int64_t mutability : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", mutability " + std::to_string(mutability));
+            fw::Text error("not cleared");
+            const std::shared_ptr<CFPropertyList> list = NewCFPropertyList(Bytes(c.bytes), mutability, error);
+            ASSERT_NE(list, nullptr) << error.ToUTF8();
+            EXPECT_EQ(error.ToUTF8(), "");
+            const auto wrapper = std::dynamic_pointer_cast<CFType>(list);
+            ASSERT_NE(wrapper, nullptr);
+            EXPECT_TRUE(c.isExpected[mutability](wrapper)) << typeid(*wrapper).name();
+        }
+    }
+}
+
+TEST_F(CFPropertyListTest, TheListBelongsToTheWrapper) {
+    fw::Text error;
+    std::shared_ptr<CFPropertyList> list = NewCFPropertyList(Bytes(kDictionary), 0, error);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<CFType>(list)->RefCount(), 1);
+    list.reset();
+    EXPECT_EQ(::TVCFLiveObjectCount(0), 0);
+}
+
+TEST_F(CFPropertyListTest, DataThatHoldsNoListGivesNilAndTheReason) {
+    for (const std::string& bytes : {kNotAList, std::string(), PList("<dict><key>k</key></dict>"),
+                                     std::string("bplist00\xA1\x00", 10)}) {
+        SCOPED_TRACE(bytes);
+        fw::Text error;
+        EXPECT_EQ(NewCFPropertyList(Bytes(bytes), 0, error), nullptr);
+        EXPECT_NE(error.ToUTF8(), "");
+        EXPECT_EQ(NewCFPropertyList(CFType::New<CFData>(fw::ByteBuffer::FromText(Bytes(bytes))), 2, error), nullptr);
+        EXPECT_NE(error.ToUTF8(), "");
+    }
+}
+
+TEST_F(CFPropertyListTest, NilDataRaisesTheNilObjectError) {
+    fw::Text error;
+    EXPECT_THROW(NewCFPropertyList(std::shared_ptr<CFData>(), 0, error), fw::NilObjectException);
+}
+
+TEST_F(CFPropertyListTest, TextFormReadsTheTextsBytesUnchanged) {
+    // Latin-1 bytes, declared as such: 'é' is one byte 0xE9.
+    const std::string latin1 =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>";
+    fw::Text error;
+    const auto list = NewCFPropertyList(Bytes(latin1), 0, error);
+    ASSERT_NE(list, nullptr) << error.ToUTF8();
+    EXPECT_EQ(std::dynamic_pointer_cast<CFString>(list)->StringValue().ToUTF8(), "caf\xC3\xA9");
+}
+
+// ---- CFType's readers -------------------------------------------------------
+
+TEST_F(CFPropertyListTest, CreateFromPListStringReadsWithTheMutabilityAndDropsTheReason) {
+    const auto list = CFType::CreateFromPListString(Bytes(kArrayOfTwoStrings), 0);
+    const auto array = std::dynamic_pointer_cast<CFArray>(list);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(typeid(*array), typeid(CFArray));
+    EXPECT_EQ(array->Count(), 2);
+    EXPECT_EQ(CFType::CreateFromPListString(Bytes(kNotAList), 0), nullptr);
+}
+
+TEST_F(CFPropertyListTest, CreateFromPListFileReadsTheWholeFile) {
+    testsupport::TempFolder folder;
+    // Larger than one read of the file.
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += "<string>entry " + std::to_string(i) + "</string>";
+    const auto file = std::make_shared<fw::FileItem>(folder.Write("list.plist", PList("<array>" + body + "</array>")));
+    const auto array = std::dynamic_pointer_cast<CFArray>(CFType::CreateFromPListFile(file, 0));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->Count(), 20000);
+
+    const auto binary = std::make_shared<fw::FileItem>(folder.Write("list.bin", kBinaryDictionary));
+    EXPECT_NE(std::dynamic_pointer_cast<CFDictionary>(CFType::CreateFromPListFile(binary, 0)), nullptr);
+
+    const auto garbage = std::make_shared<fw::FileItem>(folder.Write("garbage", kNotAList));
+    EXPECT_EQ(CFType::CreateFromPListFile(garbage, 0), nullptr);
+}
+
+TEST_F(CFPropertyListTest, CreateFromPListFileRaisesTheFilesError) {
+    testsupport::TempFolder folder;
+    const auto missing = std::make_shared<fw::FileItem>(folder / "missing.plist");
+    EXPECT_THROW(CFType::CreateFromPListFile(missing, 0), fw::IOException);
+    // A folder in the file's place cannot be read, also by root.
+    const auto aFolder = std::make_shared<fw::FileItem>(folder.MakeFolder("folder.plist"));
+    EXPECT_THROW(CFType::CreateFromPListFile(aFolder, 0), fw::IOException);
+    EXPECT_THROW(CFType::CreateFromPListFile(nullptr, 0), fw::NilObjectException);
+}
+
+// ---- Typed readers ----------------------------------------------------------
+
+// What a typed reader gives.
+enum class Outcome { Object, Nil, IllegalCast, NilObject };
+
+template <class T>
+Outcome Read(const std::string& bytes, std::shared_ptr<T>* result = nullptr) {
+    try {
+        auto read = T::CreateFromPListString(Bytes(bytes));
+        if (result) *result = std::dynamic_pointer_cast<T>(read);
+        if (!read) return Outcome::Nil;
+        EXPECT_NE(std::dynamic_pointer_cast<T>(read), nullptr);
+        return Outcome::Object;
+    } catch (const fw::IllegalCastException&) {
+        return Outcome::IllegalCast;
+    } catch (const fw::NilObjectException&) {
+        return Outcome::NilObject;
+    }
+}
+
+TEST_F(CFPropertyListTest, TypedReadersCastOrNarrowTheRoot) {
+    struct Case {
+        const char* name;
+        std::function<Outcome()> read;
+        Outcome expected;
+    };
+    const std::string number = PList("<real>2.5</real>");
+    const std::string date = PList("<date>2150-06-30T12:00:00Z</date>");
+    const Case cases[] = {
+        {"CFDictionary of a dictionary", [&] { return Read<CFDictionary>(kDictionary); }, Outcome::Object},
+        {"CFDictionary of an array", [&] { return Read<CFDictionary>(kArrayOfTwoStrings); }, Outcome::IllegalCast},
+        {"CFDictionary of no list", [&] { return Read<CFDictionary>(kNotAList); }, Outcome::Nil},
+        {"CFMutableDictionary of a dictionary", [&] { return Read<CFMutableDictionary>(kDictionary); }, Outcome::Object},
+        {"CFMutableDictionary of a string", [&] { return Read<CFMutableDictionary>(kString); }, Outcome::IllegalCast},
+        {"CFArray of an array", [&] { return Read<CFArray>(kArrayOfTwoStrings); }, Outcome::Object},
+        {"CFArray of a dictionary", [&] { return Read<CFArray>(kDictionary); }, Outcome::Nil},
+        {"CFArray of no list", [&] { return Read<CFArray>(kNotAList); }, Outcome::Nil},
+        {"CFMutableArray of an array", [&] { return Read<CFMutableArray>(kArrayOfTwoStrings); }, Outcome::Object},
+        {"CFMutableArray of a dictionary", [&] { return Read<CFMutableArray>(kDictionary); }, Outcome::NilObject},
+        {"CFMutableArray of no list", [&] { return Read<CFMutableArray>(kNotAList); }, Outcome::NilObject},
+        {"CFString of a string", [&] { return Read<CFString>(kString); }, Outcome::Object},
+        {"CFString of an array", [&] { return Read<CFString>(kArrayOfTwoStrings); }, Outcome::IllegalCast},
+        {"CFString of no list", [&] { return Read<CFString>(kNotAList); }, Outcome::Nil},
+        {"CFMutableString of a string", [&] { return Read<CFMutableString>(kString); }, Outcome::Object},
+        {"CFMutableString of data", [&] { return Read<CFMutableString>(kData); }, Outcome::IllegalCast},
+        {"CFData of data", [&] { return Read<CFData>(kData); }, Outcome::Object},
+        {"CFMutableData of data", [&] { return Read<CFMutableData>(kData); }, Outcome::Object},
+        {"CFMutableData of no list", [&] { return Read<CFMutableData>(kNotAList); }, Outcome::Nil},
+        {"CFNumber of a number", [&] { return Read<CFNumber>(number); }, Outcome::Object},
+        {"CFNumber of a string", [&] { return Read<CFNumber>(kString); }, Outcome::IllegalCast},
+        {"CFDate of a date", [&] { return Read<CFDate>(date); }, Outcome::Object},
+        {"CFDate of true", [&] { return Read<CFDate>(kTrue); }, Outcome::IllegalCast},
+        {"CFBoolean of true", [&] { return Read<CFBoolean>(kTrue); }, Outcome::Object},
+        {"CFBoolean of no list", [&] { return Read<CFBoolean>(kNotAList); }, Outcome::Nil},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.read(), c.expected);
+    }
+}
+
+TEST_F(CFPropertyListTest, ImmutableReadersGiveImmutableObjects) {
+    std::shared_ptr<CFDictionary> dictionary;
+    ASSERT_EQ(Read<CFDictionary>(kDictionary, &dictionary), Outcome::Object);
+    EXPECT_EQ(typeid(*dictionary), typeid(CFDictionary));
+    EXPECT_EQ(dictionary->Count(), 2);
+    EXPECT_NE(::TVCFEditRefusal(dictionary->Handle()), nullptr);
+    std::shared_ptr<CFString> string;
+    ASSERT_EQ(Read<CFString>(kString, &string), Outcome::Object);
+    EXPECT_EQ(typeid(*string), typeid(CFString));
+}
+
+TEST_F(CFPropertyListTest, MutableStringAndDataRootsCanBeChanged) {
+    std::shared_ptr<CFMutableString> string;
+    ASSERT_EQ(Read<CFMutableString>(kString, &string), Outcome::Object);
+    string->Append(fw::Text(" and more"));
+    EXPECT_EQ(string->StringValue().ToUTF8(), "text and more");
+
+    std::shared_ptr<CFMutableData> data;
+    ASSERT_EQ(Read<CFMutableData>(kData, &data), Outcome::Object);
+    data->Append("\x03", 1);
+    EXPECT_EQ(data->Length(), 4);
+
+    std::shared_ptr<CFMutableDictionary> dictionary;
+    ASSERT_EQ(Read<CFMutableDictionary>(kDictionary, &dictionary), Outcome::Object);
+    dictionary->Value(WrappedString("added"), WrappedString("value"));
+    EXPECT_EQ(dictionary->Count(), 3);
+}
+
+TEST_F(CFPropertyListTest, BooleanReaderGivesTheSharedWrapper) {
+    std::shared_ptr<CFBoolean> value;
+    ASSERT_EQ(Read<CFBoolean>(kTrue, &value), Outcome::Object);
+    EXPECT_EQ(value, CFBoolean::GetTrue());
+}
+
+TEST_F(CFPropertyListTest, MutableArrayReaderRebuildsEveryElement) {
+    // The list read with mutability 2, for comparison: the rebuilt array
+    // holds equal values in new objects.
+    const auto read = std::dynamic_pointer_cast<CFArray>(CFType::CreateFromPListString(Bytes(kArrayOfStringAndDictionary), 2));
+    ASSERT_NE(read, nullptr);
+
+    std::shared_ptr<CFMutableArray> array;
+    ASSERT_EQ(Read<CFMutableArray>(kArrayOfStringAndDictionary, &array), Outcome::Object);
+    EXPECT_EQ(typeid(*array), typeid(CFMutableArray));
+    ASSERT_EQ(array->Count(), 2);
+    EXPECT_TRUE(array->Equals(read));
+    EXPECT_NE(array->Value(0), read->Value(0));
+    EXPECT_NE(array->Value(1), read->Value(1));
+
+    const auto string = std::dynamic_pointer_cast<CFString>(array->CFValue(0));
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(string->StringValue().ToUTF8(), "pro");
+    EXPECT_EQ(::CFGetTypeID(array->Value(1)), ::CFDictionaryGetTypeID());
+    EXPECT_EQ(::TVCFEditRefusal(array->Value(1)), nullptr) << "the nested dictionary is mutable";
+
+    array->Append(WrappedString("more"));
+    EXPECT_EQ(array->Count(), 3);
+}
+
+TEST_F(CFPropertyListTest, MakeFromPListNarrowsWithoutAnError) {
+    fw::Text error;
+    const auto dictionary = NewCFPropertyList(Bytes(kDictionary), 0, error);
+    const auto immutableArray = NewCFPropertyList(Bytes(kArrayOfTwoStrings), 0, error);
+    const auto mutableArray = NewCFPropertyList(Bytes(kArrayOfTwoStrings), 1, error);
+    EXPECT_EQ(CFArray::MakeFromPList(dictionary), nullptr);
+    EXPECT_EQ(CFArray::MakeFromPList(nullptr), nullptr);
+    EXPECT_NE(CFArray::MakeFromPList(immutableArray), nullptr);
+    EXPECT_NE(CFArray::MakeFromPList(mutableArray), nullptr);
+    EXPECT_EQ(CFMutableArray::MakeFromPList(immutableArray), nullptr);
+    EXPECT_NE(CFMutableArray::MakeFromPList(mutableArray), nullptr);
+    EXPECT_EQ(CFMutableArray::MakeFromPList(dictionary), nullptr);
+}
+
+TEST_F(CFPropertyListTest, TypedFileReadersReadTheFile) {
+    testsupport::TempFolder folder;
+    const auto file = std::make_shared<fw::FileItem>(folder.Write("d.plist", kDictionary));
+    const auto dictionary = CFDictionary::CreateFromPListFile(file);
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_EQ(dictionary->Count(), 2);
+    EXPECT_THROW(CFString::CreateFromPListFile(file), fw::IllegalCastException);
+    EXPECT_EQ(CFArray::CreateFromPListFile(file), nullptr);
+    EXPECT_THROW(CFMutableArray::CreateFromPListFile(file), fw::NilObjectException);
+    EXPECT_NE(CFMutableDictionary::CreateFromPListFile(file), nullptr);
+    const auto missing = std::make_shared<fw::FileItem>(folder / "missing");
+    EXPECT_THROW(CFNumber::CreateFromPListFile(missing), fw::IOException);
+}
+
+}  // namespace
