@@ -87,6 +87,19 @@ void CFArray::Constructor(const std::shared_ptr<std::vector<std::shared_ptr<CFTy
     Constructor(CFTypeRef(array), HasOwnership(true));
 }
 
+void CFArray::Constructor(const std::shared_ptr<std::vector<fw::Text>>& texts) {
+    auto strings = std::make_shared<std::vector<std::shared_ptr<CFType>>>();
+    if (texts) {
+        strings->reserve(texts->size());
+        for (const fw::Text& text : *texts) {
+            std::shared_ptr<CFString> string = Allocate<CFString>();
+            string->Operator_Convert(text);
+            strings->push_back(std::move(string));
+        }
+    }
+    Constructor(strings);
+}
+
 std::shared_ptr<std::vector<fw::Variant>> CFArray::Operator_ConvertVariantArray() const {
     const fw::Variant value = VariantValue();
     std::shared_ptr<std::vector<fw::Variant>> values = value.ArrayValue<fw::Variant>();

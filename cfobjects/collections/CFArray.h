@@ -59,6 +59,11 @@ public:
     /// fw::NilObjectException, and no array is made, for a nil list and for
     /// an element that is nil or holds no reference.
     virtual void Constructor(const std::shared_ptr<std::vector<std::shared_ptr<CFType>>>& values);
+    /// A new array of platform strings, one per text, in order, each made
+    /// by CFString's conversion from text; a nil list gives an empty array.
+    /// fw::NilObjectException, and no array is made, for a text whose bytes
+    /// are not valid in its encoding (no string can be made of it).
+    [[deprecated]] virtual void Constructor(const std::shared_ptr<std::vector<fw::Text>>& texts);
     /// The elements as an array of variants (see Event_VariantValue).
     virtual std::shared_ptr<std::vector<fw::Variant>> Operator_ConvertVariantArray() const;
     /// The texts of the elements, in order; empty for a wrapper that holds no

@@ -59,6 +59,7 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFUUIDCreateString, kCoreFoundationFramework)          \
     X(CFCopyDescription, kCoreFoundationFramework)           \
     X(CFStringFindWithOptions, kCarbonFramework)             \
+    X(CFStringCreateArrayWithFindResults, kCarbonFramework)  \
     X(CFStringInsert, kCarbonFramework)                      \
     X(CFStringTrim, kCarbonFramework)                        \
     X(CFStringTrimWhitespace, kCarbonFramework)              \

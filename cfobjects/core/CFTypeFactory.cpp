@@ -8,6 +8,8 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/system/CFURL.h"
+#include "cfobjects/system/CFUUID.h"
 #include "cfobjects/values/CFBoolean.h"
 #include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
@@ -69,9 +71,9 @@ constexpr FactoryRow kFactoryRows[] = {
     {&CFDictionary::ClassID, &Container<CFDictionary, CFMutableDictionary>},
     {&CFNumber::ClassID, &Single<CFNumber>},
     {&CFString::ClassID, &Leaf<CFString, CFMutableString>},
-    // CFURL
+    {&CFURL::ClassID, &Single<CFURL>},
     {&CFNull::ClassID, &Single<CFNull>},
-    // CFUUID
+    {&CFUUID::ClassID, &Single<CFUUID>},
 };
 
 }  // namespace

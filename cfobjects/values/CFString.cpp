@@ -1,7 +1,9 @@
 #include "cfobjects/values/CFString.h"
 
+#include <optional>
 #include <string>
 
+#include "cfobjects/collections/CFArray.h"
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/core/ClassCache.h"
 #include "cfobjects/core/CoreFoundation.h"
@@ -36,6 +38,17 @@ CFStringRef CreateString(const fw::Text& text) {
                                      static_cast<CFIndex>(end), encoding.Code(), false);
 }
 
+// The range a search covers in a string of `length` units: the whole
+// string for {0, 0}, else the range as given; nothing when that does not lie
+// within the string.
+std::optional<CFRange> SearchRange(CFRange range, std::int64_t length) {
+    if (range.location == 0 && range.length == 0) return CFRangeMake(0, length);
+    if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location) {
+        return std::nullopt;
+    }
+    return range;
+}
+
 }  // namespace
 
 std::uint64_t CFString::Event_ClassID() const {
@@ -50,6 +63,18 @@ void CFString::Constructor(const fw::Text& text) {
     fw::PlatformString created = fw::PlatformString::Adopt(CreateString(text));
     CFType::Constructor(static_cast<CFTypeRef>(created.Get()), HasOwnership(true));
     static_cast<void>(created.Detach());
+}
+
+std::shared_ptr<CFArray> CFString::CreateArrayWithFindResults(const CFStringArgument& find,
+                                                              std::int64_t compareOptions, CFRange range) const {
+    if (!HoldsReference() || !find) return nullptr;
+    const auto createArrayWithFindResults = Resolve<ByName::CFStringCreateArrayWithFindResults>();
+    const std::optional<CFRange> searched = SearchRange(range, Length());
+    if (!searched) return nullptr;
+    CFArrayRef results = createArrayWithFindResults(nullptr, StringRef(Handle()), find.Get(), *searched,
+                                                    static_cast<CFStringCompareFlags>(compareOptions));
+    if (!results) return nullptr;
+    return New<CFArray>(CFTypeRef(results), HasOwnership(true));
 }
 
 std::int64_t CFString::Operator_Compare(const std::shared_ptr<CFString>& other) const {
@@ -87,13 +112,10 @@ CFRange CFString::StringFindWithOptions(const CFStringArgument& find, std::int64
     const CFRange nothing = CFRangeMake(0, 0);
     if (!HoldsReference() || !find) return nothing;
     const auto findWithOptions = Resolve<ByName::CFStringFindWithOptions>();
-    const std::int64_t length = Length();
-    if (range.location == 0 && range.length == 0) range = CFRangeMake(0, length);
-    if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location) {
-        return nothing;
-    }
+    const std::optional<CFRange> searched = SearchRange(range, Length());
+    if (!searched) return nothing;
     CFRange found = nothing;
-    if (!findWithOptions(StringRef(Handle()), find.Get(), range, static_cast<CFStringCompareFlags>(compareOptions),
+    if (!findWithOptions(StringRef(Handle()), find.Get(), *searched, static_cast<CFStringCompareFlags>(compareOptions),
                          &found)) {
         return nothing;
     }

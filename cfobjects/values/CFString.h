@@ -14,6 +14,8 @@
 
 namespace CoreFoundation {
 
+class CFArray;
+
 /// A platform string: made from text in the text's own encoding, read back
 /// as UTF-8 text, compared and searched. The class never changes its string
 /// (CFMutableString does).
@@ -41,7 +43,16 @@ public:
     /// UTF-16 and UTF-32, the first zero code unit). Bytes not valid in the
     /// encoding give a wrapper that holds no string, without an error.
     virtual void Constructor(const fw::Text& text);
-    // CreateArrayWithFindResults comes with the array class.
+    /// Every occurrence of `find` in `range` (the whole string for {0, 0})
+    /// under the compare options, as an array whose elements are pointers
+    /// to const CFRange records (location, length) in the order of the
+    /// search: read them through CFArray::Value only, since they are no
+    /// platform objects. Nil when there is none, and when the range does not
+    /// lie within the string, `find` is nil or the wrapper holds no string.
+    /// fw::FunctionNotFoundException when the platform has no
+    /// CFStringCreateArrayWithFindResults.
+    virtual std::shared_ptr<CFArray> CreateArrayWithFindResults(const CFStringArgument& find,
+                                                                std::int64_t compareOptions, CFRange range) const;
     /// Three-way comparison ignoring case (-1, 0, 1) with another string.
     /// When either holds no string, or the other is nil, CFType's comparison
     /// answers instead (against nil: 1 while a string is held, else 0).

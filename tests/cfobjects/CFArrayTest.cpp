@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -9,9 +10,11 @@
 #include "cfobjects/collections/CFArray.h"
 #include "cfobjects/collections/CFMutableArray.h"
 #include "cfobjects/framework/NilObjectException.h"
+#include "cfobjects/framework/TextEncoding.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
 #include "cfobjects/values/CFNumber.h"
+#include "cfobjects/values/CFString.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ using CoreFoundation::CFArray;
 using CoreFoundation::CFBundle;
 using CoreFoundation::CFMutableArray;
 using CoreFoundation::CFNumber;
+using CoreFoundation::CFString;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
@@ -81,6 +85,48 @@ TEST_F(CFArrayTest, NilListOrElementMakesNoArray) {
         EXPECT_EQ(::TVCFLiveObjectCount(::CFArrayGetTypeID()), 0);
         EXPECT_EQ(string->RefCount(), 1);
     }
+}
+
+TEST_F(CFArrayTest, BuiltFromTextsHoldsOneStringPerText) {
+    using TextList = std::shared_ptr<std::vector<fw::Text>>;
+    // The older, deprecated construction is exercised on purpose.
+    const auto fromTexts = [](const TextList& texts) {
+        const ArrayPtr array = CFType::Allocate<CFArray>();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        array->Constructor(texts);
+#pragma GCC diagnostic pop
+        return array;
+    };
+    struct Case {
+        const char* name;
+        TextList texts;
+        std::vector<std::string> strings;
+    };
+    const std::vector<Case> cases = {
+        {"nil list", nullptr, {}},
+        {"empty list", std::make_shared<std::vector<fw::Text>>(), {}},
+        {"two texts", std::make_shared<std::vector<fw::Text>>(std::vector<fw::Text>{"a", "b"}), {"a", "b"}},
+        {"texts in their own encodings",
+         std::make_shared<std::vector<fw::Text>>(std::vector<fw::Text>{
+             fw::Text::FromBytes("\xE9", std::nullopt), fw::Text::FromBytes("\xC3\xA9", fw::TextEncoding::UTF8())}),
+         {"\xC3\xA9", "\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArrayPtr array = fromTexts(c.texts);
+        ASSERT_TRUE(array->HoldsReference());
+        EXPECT_EQ(Texts(array->StringValues()), c.strings);
+        for (std::int64_t i = 0; i < array->Count(); ++i) {
+            EXPECT_EQ(RetainCount(array->Value(i)), 1) << "held by the array alone";
+        }
+    }
+
+    // Bytes not valid in their encoding make no string, and so no array.
+    const TextList invalid = std::make_shared<std::vector<fw::Text>>(
+        std::vector<fw::Text>{"a", fw::Text::FromBytes("\xC3", fw::TextEncoding::UTF8())});
+    EXPECT_THROW(fromTexts(invalid), fw::NilObjectException);
+    EXPECT_EQ(::TVCFLiveObjectCount(::CFArrayGetTypeID()), 0);
 }
 
 TEST_F(CFArrayTest, WrapperHoldingNothingAnswersWithoutThePlatform) {
@@ -194,6 +240,8 @@ TEST_F(CFArrayTest, VariantValueNestsArrays) {
     for (const auto& values : {array->VariantValue().ArrayValue<fw::Variant>(), array->Operator_ConvertVariantArray()}) {
         ASSERT_NE(values, nullptr);
         ASSERT_EQ(values->size(), 2u);
+        EXPECT_EQ((*values)[0].Type(), fw::Variant::kTypeText) << "a string becomes its text";
+        EXPECT_EQ((*values)[0].TextValue().ToUTF8(), "outer");
         const auto nested = (*values)[1].ArrayValue<fw::Variant>();
         ASSERT_NE(nested, nullptr) << "a nested array becomes an array of variants";
         ASSERT_EQ(nested->size(), 1u);
@@ -222,41 +270,67 @@ TEST_F(CFArrayTest, MissingCallbacksSymbolMakesNoArray) {
     EXPECT_EQ(CFType::New<CFArray>(ListOf({string}))->Count(), 1);
 }
 
-// An array of range records, which are no platform objects, as a string
-// search hands them out.
+// Arrays of range records, which are no platform objects: one built here
+// over records of the test's own, without callbacks, and the one a string
+// search hands out.
 class RangeRecordArrayTest : public CFObjectsTest {
 protected:
     void SetUp() override {
         CFObjectsTest::SetUp();
         const void* records[] = {&mRanges[0], &mRanges[1]};
-        mArray = CFType::New<CFArray>(CFTypeRef(::CFArrayCreate(nullptr, records, 2, nullptr)), HasOwnership(true));
+        mArrays.emplace_back("records of the test's own", CFType::New<CFArray>(
+            CFTypeRef(::CFArrayCreate(nullptr, records, 2, nullptr)), HasOwnership(true)));
+        mArrays.emplace_back("find results", CFType::New<CFString>(fw::Text("hello"))
+                                                 ->CreateArrayWithFindResults("l", 0, CFRangeMake(0, 0)));
     }
     void TearDown() override {
-        mArray.reset();
+        mArrays.clear();
         CFObjectsTest::TearDown();
     }
 
     CFRange mRanges[2] = {{2, 1}, {3, 1}};
-    ArrayPtr mArray;
+    std::vector<std::pair<const char*, ArrayPtr>> mArrays;
 };
 
 TEST_F(RangeRecordArrayTest, RecordsAreReadRawAndNeverHandedOutAsObjects) {
-    ASSERT_EQ(mArray->Count(), 2);
-    EXPECT_EQ(static_cast<const CFRange*>(mArray->Value(1))->location, 3);
+    for (const auto& [arrayName, array] : mArrays) {
+        SCOPED_TRACE(arrayName);
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->Count(), 2);
+        EXPECT_EQ(static_cast<const CFRange*>(array->Value(1))->location, 3);
 
-    const std::vector<std::pair<const char*, std::function<void()>>> guarded = {
-        {"CFValue", [&] { mArray->CFValue(0); }},
-        {"CFStringRefValue", [&] { mArray->CFStringRefValue(1); }},
-        {"StringValues", [&] { mArray->StringValues(); }},
-        {"VariantValue", [&] { mArray->VariantValue(); }},
-        {"Operator_ConvertVariantArray", [&] { mArray->Operator_ConvertVariantArray(); }},
-    };
-    for (const auto& [name, operation] : guarded) {
-        SCOPED_TRACE(name);
-        ::TVCFResetCallCounts();
-        EXPECT_THROW(operation(), fw::TypeMismatchException);
-        EXPECT_EQ(Calls({"CFGetTypeID", "CFRetain", "CFRelease"}), 0) << "a record reached the platform";
+        const std::vector<std::pair<const char*, std::function<void()>>> guarded = {
+            {"CFValue", [&] { array->CFValue(0); }},
+            {"CFStringRefValue", [&] { array->CFStringRefValue(1); }},
+            {"StringValues", [&] { array->StringValues(); }},
+            {"VariantValue", [&] { array->VariantValue(); }},
+            {"Operator_ConvertVariantArray", [&] { array->Operator_ConvertVariantArray(); }},
+        };
+        for (const auto& [name, operation] : guarded) {
+            SCOPED_TRACE(name);
+            ::TVCFResetCallCounts();
+            EXPECT_THROW(operation(), fw::TypeMismatchException);
+            EXPECT_EQ(Calls({"CFGetTypeID", "CFRetain", "CFRelease"}), 0) << "a record reached the platform";
+        }
     }
+}
+
+TEST_F(RangeRecordArrayTest, CloneOfFindResultsKeepsTheRecordsAfterTheOriginalGoes) {
+    ArrayPtr& results = mArrays.back().second;
+    const ArrayPtr clone = results->Clone();
+    ASSERT_TRUE(clone->HoldsReference());
+    EXPECT_NE(clone->Handle(), results->Handle());
+    EXPECT_TRUE(clone->Equals(results));
+    results.reset();
+
+    ASSERT_EQ(clone->Count(), 2);
+    for (std::int64_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto* record = static_cast<const CFRange*>(clone->Value(i));
+        EXPECT_EQ(record->location, 2 + i);
+        EXPECT_EQ(record->length, 1);
+    }
+    EXPECT_THROW(clone->CFValue(0), fw::TypeMismatchException) << "the clone holds records too";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CFTestSupport.h"
+#include "cfobjects/collections/CFArray.h"
 #include "cfobjects/core/CFStringArgument.h"
 #include "cfobjects/framework/FunctionNotFoundException.h"
 #include "cfobjects/framework/TypeMismatchException.h"
@@ -262,7 +264,51 @@ TEST_F(CFStringFindTest, NothingToSearchOrNothingToFindReachesNoPlatformSearch) 
         EXPECT_EQ(found.location, 0);
         EXPECT_EQ(found.length, 0);
     }
-    EXPECT_EQ(CFObjectsTest::Calls({"CFStringFindWithOptions"}), 0);
+    for (const auto& results : {none->CreateArrayWithFindResults("h", 0, CFRangeMake(0, 0)),
+                                s->CreateArrayWithFindResults(CFStringRef(nullptr), 0, CFRangeMake(0, 0)),
+                                s->CreateArrayWithFindResults("h", 0, CFRangeMake(3, 3)),
+                                s->CreateArrayWithFindResults("h", 0, CFRangeMake(-2, 1))}) {
+        EXPECT_EQ(results, nullptr);
+    }
+    EXPECT_EQ(CFObjectsTest::Calls({"CFStringFindWithOptions", "CFStringCreateArrayWithFindResults"}), 0);
+}
+
+TEST_F(CFStringFindTest, FindResultsListEveryOccurrenceOrNil) {
+    using Ranges = std::vector<std::pair<CFIndex, CFIndex>>;
+    struct Case {
+        const char* text;
+        const char* find;
+        std::int64_t options;
+        CFRange range;
+        Ranges found;  // none: nil
+    };
+    const std::vector<Case> cases = {
+        {"hello", "l", 0, {0, 0}, {{2, 1}, {3, 1}}},
+        {"hello", "xyz", 0, {0, 0}, {}},
+        {"hello", "L", 0, {0, 0}, {}},
+        {"hello", "L", kCFCompareCaseInsensitive, {0, 0}, {{2, 1}, {3, 1}}},
+        {"hello", "l", kCFCompareBackwards, {0, 0}, {{3, 1}, {2, 1}}},
+        {"hello", "l", 0, {3, 2}, {{3, 1}}},
+        {"hello", "h", 0, {1, 4}, {}},
+        {"stra\xC3\x9F" "e strasse", "SS", kCFCompareCaseInsensitive, {0, 0}, {{4, 1}, {11, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.find + " in " + std::to_string(c.range.location) + "," +
+                     std::to_string(c.range.length));
+        const auto results = Make(c.text)->CreateArrayWithFindResults(c.find, c.options, c.range);
+        if (c.found.empty()) {
+            EXPECT_EQ(results, nullptr);
+            continue;
+        }
+        ASSERT_NE(results, nullptr);
+        Ranges found;
+        for (std::int64_t i = 0; i < results->Count(); ++i) {
+            const auto* record = static_cast<const CFRange*>(results->Value(i));
+            found.emplace_back(record->location, record->length);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+    EXPECT_EQ(::TVCFLiveObjectCount(::CFArrayGetTypeID()), 0) << "each array goes with its wrapper";
 }
 
 // ---------------------------------------------------------------------------
@@ -307,6 +353,8 @@ TEST_F(StringByNameTest, HiddenFunctionRaisesNotFoundAndLeavesTheStringAsItWas) 
     const std::vector<Case> cases = {
         {"CFStringFindWithOptions", "Carbon.framework",
          [](const auto& s) { s->StringFindWithOptions("b", 0, CFRangeMake(0, 0)); }},
+        {"CFStringCreateArrayWithFindResults", "Carbon.framework",
+         [](const auto& s) { s->CreateArrayWithFindResults("b", 0, CFRangeMake(0, 0)); }},
         {"CFStringInsert", "Carbon.framework", [](const auto& s) { s->InsertString("x", 1); }},
         {"CFStringTrim", "Carbon.framework", [](const auto& s) { s->TrimString(" "); }},
         {"CFStringTrimWhitespace", "Carbon.framework", [](const auto& s) { s->TrimWhitespace(); }},

@@ -12,6 +12,8 @@
 #include "cfobjects/collections/CFMutableDictionary.h"
 #include "cfobjects/framework/TypeMismatchException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/system/CFURL.h"
+#include "cfobjects/system/CFUUID.h"
 #include "cfobjects/values/CFBoolean.h"
 #include "cfobjects/values/CFData.h"
 #include "cfobjects/values/CFDate.h"
@@ -40,6 +42,8 @@ using CoreFoundation::CFNull;
 using CoreFoundation::CFNumber;
 using CoreFoundation::CFString;
 using CoreFoundation::CFType;
+using CoreFoundation::CFURL;
+using CoreFoundation::CFUUID;
 using CoreFoundation::HasOwnership;
 using cftest::CFObjectsTest;
 using cftest::RetainCount;
@@ -80,7 +84,7 @@ TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
     const std::type_index array(typeid(CFArray)), mutableArray(typeid(CFMutableArray)), bundle(typeid(CFBundle)),
         date(typeid(CFDate)), number(typeid(CFNumber)), null(typeid(CFNull)), dictionary(typeid(CFDictionary)),
         mutableDictionary(typeid(CFMutableDictionary)), data(typeid(CFData)), mutableData(typeid(CFMutableData)),
-        string(typeid(CFString)), mutableString(typeid(CFMutableString));
+        string(typeid(CFString)), mutableString(typeid(CFMutableString)), url(typeid(CFURL)), uuid(typeid(CFUUID));
     const std::vector<Sample> samples = {
         {"immutable array", [] { return ::CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks); },
          {array, mutableArray, mutableArray}},
@@ -100,18 +104,23 @@ TEST_F(CFTypeFactoryTest, ClassFollowsTheTypeAndTheMutability) {
          {dictionary, mutableDictionary, mutableDictionary}},
         {"system bundle", [] { return ::CFRetain(cftest::SystemBundle("com.apple.Carbon")); },
          {bundle, bundle, bundle}},
+        {"immutable data", [] { return ::CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("abc"), 3); },
+         {data, data, mutableData}},
+        {"mutable data", [] { return ::CFDataCreateMutable(nullptr, 0); }, {data, data, mutableData}},
         {"date", [] { return ::CFDateCreate(nullptr, 1000.0); }, {date, date, date}},
         {"number", [] {
              SInt32 value = 3;
              return ::CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
          },
          {number, number, number}},
-        {"null", [] { return ::CFRetain(kCFNull); }, {null, null, null}},
-        {"immutable data", [] { return ::CFDataCreate(nullptr, nullptr, 0); }, {data, data, mutableData}},
-        {"mutable data", [] { return ::CFDataCreateMutable(nullptr, 0); }, {data, data, mutableData}},
-        {"immutable string", [] { return ::CFStringCreateWithCString(nullptr, "s", kCFStringEncodingUTF8); },
+        {"immutable string", [] { return ::CFStringCreateWithCString(nullptr, "abc", kCFStringEncodingUTF8); },
          {string, string, mutableString}},
         {"mutable string", [] { return ::CFStringCreateMutable(nullptr, 0); }, {string, string, mutableString}},
+        {"constant string", [] { return ::CFRetain(CFSTR("constant")); }, {string, string, mutableString}},
+        {"URL", [] { return ::CFURLCreateWithString(nullptr, CFSTR("https://example.com/a"), nullptr); },
+         {url, url, url}},
+        {"null", [] { return ::CFRetain(kCFNull); }, {null, null, null}},
+        {"UUID", [] { return ::CFUUIDCreate(nullptr); }, {uuid, uuid, uuid}},
     };
     for (const Sample& sample : samples) {
         for (std::int64_t mutability : {0, 1, 2}) {
@@ -139,9 +148,10 @@ TEST_F(CFTypeFactoryTest, BooleansGetTheSharedWrapperOfTheirValue) {
 
 TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
     // The type identifier functions of the rows, in the factory's order.
-    const std::vector<const char*> rows = {"CFArrayGetTypeID",      "CFBooleanGetTypeID", "CFBundleGetTypeID",
-                                           "CFDataGetTypeID",       "CFDateGetTypeID",    "CFDictionaryGetTypeID",
-                                           "CFNumberGetTypeID",     "CFStringGetTypeID",  "CFNullGetTypeID"};
+    const std::vector<const char*> rows = {"CFArrayGetTypeID",  "CFBooleanGetTypeID",    "CFBundleGetTypeID",
+                                           "CFDataGetTypeID",   "CFDateGetTypeID",       "CFDictionaryGetTypeID",
+                                           "CFNumberGetTypeID", "CFStringGetTypeID",     "CFURLGetTypeID",
+                                           "CFNullGetTypeID",   "CFUUIDGetTypeID"};
     struct Case {
         const char* name;
         std::function<CFTypeRef()> make;
@@ -160,12 +170,14 @@ TEST_F(CFTypeFactoryTest, EachClassIsAskedOnlyWhenTheEarlierOnesDidNotMatch) {
          },
          2},
         {"bundle", [] { return ::CFRetain(::CFBundleGetMainBundle()); }, 3},
-        {"data", [] { return ::CFDataCreate(nullptr, nullptr, 0); }, 4},
+        {"data", [] { return ::CFDataCreateMutable(nullptr, 0); }, 4},
         {"date", [] { return ::CFDateCreate(nullptr, 0.0); }, 5},
         {"dictionary", [] { return ::CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr); }, 6},
         {"number", [] { return ::CFRetain(kCFNumberNaN); }, 7},
         {"string", [] { return ::CFStringCreateMutable(nullptr, 0); }, 8},
-        {"null", [] { return ::CFRetain(kCFNull); }, 9},
+        {"URL", [] { return ::CFURLCreateWithString(nullptr, CFSTR("file:///tmp/"), nullptr); }, 9},
+        {"null", [] { return ::CFRetain(kCFNull); }, 10},
+        {"UUID", [] { return ::CFUUIDCreate(nullptr); }, 11},
         {"allocator, of no class", [] { return ::CFRetain(kCFAllocatorMalloc); }, rows.size() + 1},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,11 @@
 // CFStringFindWithOptions: the options, the range searched, and ranges
 // counted in the searched string's own code units where folding or
-// decomposition changes lengths.
+// decomposition changes lengths. CFStringCreateArrayWithFindResults: every
+// match, as an array of range records that are no objects.
 #include "CFTestSupport.h"
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,148 @@ TEST_F(StringSearchTest, AStringFindsItselfAndAMutableStringIsSearchedAsItIsNow)
     auto w = makeString("w");
     EXPECT_TRUE(CFStringFindWithOptions(edited.get(), w.get(), CFRangeMake(0, 11), kCaseless, &match));
     EXPECT_EQ(match.location, 6);
+}
+
+// The ranges of an array of find results, in order.
+std::vector<std::pair<CFIndex, CFIndex>> rangesOf(CFArrayRef results) {
+    std::vector<std::pair<CFIndex, CFIndex>> ranges;
+    for (CFIndex i = 0; i < CFArrayGetCount(results); ++i) {
+        const auto* range = static_cast<const CFRange*>(CFArrayGetValueAtIndex(results, i));
+        ranges.emplace_back(range->location, range->length);
+    }
+    return ranges;
+}
+
+CFOwned<CFArrayRef> findAll(CFStringRef text, CFStringRef find, CFRange range, CFStringCompareFlags options) {
+    return CFOwned<CFArrayRef>(CFStringCreateArrayWithFindResults(nullptr, text, find, range, options));
+}
+
+TEST_F(StringSearchTest, FindResultsListEveryMatchInTheOrderOfTheSearch) {
+    struct Case {
+        const char* text;
+        const char* find;
+        CFStringCompareFlags options;
+        CFRange range;  // {-1, -1}: the whole string
+        std::vector<std::pair<CFIndex, CFIndex>> matches;  // none: NULL
+    };
+    const std::vector<Case> cases = {
+        {"hello", "l", 0, kWhole, {{2, 1}, {3, 1}}},
+        {"hello", "xyz", 0, kWhole, {}},
+        {"hello", "L", 0, kWhole, {}},
+        {"hello", "L", kCaseless, kWhole, {{2, 1}, {3, 1}}},
+        // Matches do not overlap: each search goes on after the last match.
+        {"banana", "ana", 0, kWhole, {{1, 3}}},
+        {"aaaa", "aa", 0, kWhole, {{0, 2}, {2, 2}}},
+        {"banana", "a", kBackwards, kWhole, {{5, 1}, {3, 1}, {1, 1}}},
+        {"banana", "ana", kBackwards, kWhole, {{3, 3}}},
+        // Anchored: at most the one match at the start (the end backwards).
+        {"aaaa", "a", kAnchored, kWhole, {{0, 1}}},
+        {"aaaa", "a", kAnchored | kBackwards, kWhole, {{3, 1}}},
+        {"banana", "na", kAnchored, kWhole, {}},
+        // Only the range is searched; matches are in the string's units.
+        {"banana", "a", 0, {2, 3}, {{3, 1}}},
+        {"banana", "an", 0, {2, 4}, {{3, 2}}},
+        // Folding changes lengths; matches still cover the string's units.
+        {"stra\xC3\x9F" "e Strasse", "SS", kCaseless, kWhole, {{4, 1}, {11, 2}}},
+        {"caf\xC3\xA9 cafe\xCC\x81", "E", kNoMarks | kCaseless, kWhole, {{3, 1}, {8, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.find + " / options " + std::to_string(c.options));
+        auto text = makeString(c.text);
+        auto find = makeString(c.find);
+        ASSERT_TRUE(text && find);
+        const CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(text.get())) : c.range;
+        auto results = findAll(text.get(), find.get(), range, c.options);
+        if (c.matches.empty()) {
+            EXPECT_EQ(results, nullptr) << "nothing found gives no array";
+            continue;
+        }
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(CFGetTypeID(results.get()), CFArrayGetTypeID());
+        EXPECT_EQ(rangesOf(results.get()), c.matches);
+        // Each match is also what the single search finds from there on.
+        const CFRange first = *static_cast<const CFRange*>(CFArrayGetValueAtIndex(results.get(), 0));
+        CFRange match = {};
+        ASSERT_TRUE(CFStringFindWithOptions(text.get(), find.get(), range, c.options, &match));
+        EXPECT_EQ(match.location, first.location);
+        EXPECT_EQ(match.length, first.length);
+    }
+}
+
+TEST_F(StringSearchTest, FindResultsRefuseWhatTheSingleSearchRefuses) {
+    auto text = makeString("banana");
+    auto a = makeString("a");
+    auto empty = makeString("");
+    SInt32 seven = 7;
+    CFOwned<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &seven));
+    const CFRange all = CFRangeMake(0, 6);
+    struct Case {
+        const char* name;
+        std::function<CFArrayRef()> call;
+    };
+    const std::vector<Case> cases = {
+        {"no string", [&] { return CFStringCreateArrayWithFindResults(nullptr, nullptr, a.get(), all, 0); }},
+        {"nothing to find", [&] { return CFStringCreateArrayWithFindResults(nullptr, text.get(), nullptr, all, 0); }},
+        {"empty string to find",
+         [&] { return CFStringCreateArrayWithFindResults(nullptr, text.get(), empty.get(), all, 0); }},
+        {"a number to find",
+         [&] {
+             return CFStringCreateArrayWithFindResults(nullptr, text.get(), reinterpret_cast<CFStringRef>(number.get()),
+                                                       all, 0);
+         }},
+        {"a number to search",
+         [&] {
+             return CFStringCreateArrayWithFindResults(nullptr, reinterpret_cast<CFStringRef>(number.get()), a.get(),
+                                                       all, 0);
+         }},
+        {"range past the end",
+         [&] { return CFStringCreateArrayWithFindResults(nullptr, text.get(), a.get(), CFRangeMake(4, 3), 0); }},
+        {"negative range",
+         [&] { return CFStringCreateArrayWithFindResults(nullptr, text.get(), a.get(), CFRangeMake(-1, 3), 0); }},
+        {"huge range",
+         [&] { return CFStringCreateArrayWithFindResults(nullptr, text.get(), a.get(), CFRangeMake(1, LONG_MAX), 0); }},
+        {"allocator that makes nothing",
+         [&] { return CFStringCreateArrayWithFindResults(kCFAllocatorNull, text.get(), a.get(), all, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), nullptr);
+    }
+    EXPECT_EQ(TVCFLiveObjectCount(CFArrayGetTypeID()), 0);
+}
+
+TEST_F(StringSearchTest, FindResultsHoldRangeRecordsThatNoObjectFunctionSees) {
+    auto text = makeString("hello");
+    auto l = makeString("l");
+    CFArrayRef results = CFStringCreateArrayWithFindResults(nullptr, text.get(), l.get(), CFRangeMake(0, 5), 0);
+    ASSERT_NE(results, nullptr);
+    for (CFIndex i = 0; i < 2; ++i) EXPECT_FALSE(TVCFIsObject(CFArrayGetValueAtIndex(results, i)));
+    EXPECT_EQ(TVCFEditRefusal(results), std::string("immutable"));
+
+    // A copy shares the records and keeps them when the original goes.
+    CFArrayRef copy = CFArrayCreateCopy(nullptr, results);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(CFArrayGetValueAtIndex(copy, 1), CFArrayGetValueAtIndex(results, 1));
+    EXPECT_TRUE(CFEqual(copy, results));
+    CFRelease(results);
+    EXPECT_EQ(rangesOf(copy), (std::vector<std::pair<CFIndex, CFIndex>>{{2, 1}, {3, 1}}));
+
+    // Records compare by their ranges, not by their addresses.
+    auto again = findAll(text.get(), l.get(), CFRangeMake(0, 5), 0);
+    auto other = findAll(text.get(), l.get(), CFRangeMake(3, 2), 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(CFArrayGetValueAtIndex(again.get(), 0), CFArrayGetValueAtIndex(copy, 0));
+    EXPECT_TRUE(CFEqual(again.get(), copy));
+    EXPECT_EQ(CFHash(again.get()), CFHash(copy));
+    EXPECT_FALSE(CFEqual(other.get(), copy));
+
+    // The description shows the ranges.
+    CFOwned<CFStringRef> description(CFCopyDescription(copy));
+    const std::string described = utf8Of(description.get());
+    EXPECT_NE(described.find("{location = 2, length = 1}"), std::string::npos) << described;
+    EXPECT_NE(described.find("{location = 3, length = 1}"), std::string::npos) << described;
+    CFRelease(copy);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // searched with every combination of the search options, for a part of
 // itself and for that part in upper case, in the whole string and in a part
 // of it: every range found lies inside the range searched, and a part of
-// the string is found literally. A mutable copy is normalized into each
+// the string is found literally. Every match listed at once begins with the
+// one found alone, and the matches follow each other in the direction of
+// the search without overlapping. A mutable copy is normalized into each
 // form (normalizing again changes nothing) and mapped to upper and lower
 // case, and searched again.
 #include <CoreFoundation/CoreFoundation.h>
@@ -53,7 +55,27 @@ void searchEveryWay(CFStringRef s, CFStringRef target, CFRange range) {
             if (bits & (1u << k)) options |= kSearchOptions[k];
         }
         CFRange found = {-1, -1};
-        if (CFStringFindWithOptions(s, target, range, options, &found)) check(inside(found, range));
+        const bool any = CFStringFindWithOptions(s, target, range, options, &found);
+        if (any) check(inside(found, range));
+
+        CFArrayRef all = CFStringCreateArrayWithFindResults(nullptr, s, target, range, options);
+        check((all != nullptr) == any);
+        if (!all) continue;
+        const CFIndex count = CFArrayGetCount(all);
+        check(count >= 1 && (count == 1 || !(options & kCFCompareAnchored)));
+        const auto* first = static_cast<const CFRange*>(CFArrayGetValueAtIndex(all, 0));
+        check(first->location == found.location && first->length == found.length);
+        for (CFIndex i = 1; i < count; ++i) {
+            const auto* before = static_cast<const CFRange*>(CFArrayGetValueAtIndex(all, i - 1));
+            const auto* match = static_cast<const CFRange*>(CFArrayGetValueAtIndex(all, i));
+            check(inside(*match, range));
+            if (options & kCFCompareBackwards) {
+                check(match->location + match->length <= before->location);
+            } else {
+                check(before->location + before->length <= match->location);
+            }
+        }
+        CFRelease(all);
     }
 }
 

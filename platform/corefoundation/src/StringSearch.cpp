@@ -1,7 +1,8 @@
-// Folding of text for comparison and search, the search itself, and
-// CFStringFindWithOptions.
+// Folding of text for comparison and search, the search itself,
+// CFStringFindWithOptions and CFStringCreateArrayWithFindResults.
 #include "StringSearch.h"
 
+#include "ArrayImpl.h"
 #include "StringImpl.h"
 
 #include <unicode/uchar.h>
@@ -9,8 +10,12 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <atomic>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 namespace tv {
 
@@ -245,6 +250,52 @@ std::optional<CFRange> StringSearch::next() {
 
 }  // namespace tv
 
+namespace {
+
+// One match handed out in an array of find results. The range comes first,
+// so that a pointer to the record is a pointer to its CFRange; the record
+// lives while an array holds it.
+struct RangeRecord {
+    CFRange range;
+    mutable std::atomic<CFIndex> holders{0};
+};
+static_assert(std::is_standard_layout_v<RangeRecord> && offsetof(RangeRecord, range) == 0);
+
+const RangeRecord* asRecord(const void* value) noexcept {
+    return static_cast<const RangeRecord*>(value);
+}
+
+const void* retainRecord(CFAllocatorRef, const void* value) {
+    asRecord(value)->holders.fetch_add(1, std::memory_order_relaxed);
+    return value;
+}
+
+void releaseRecord(CFAllocatorRef, const void* value) {
+    if (asRecord(value)->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete asRecord(value);
+}
+
+CFStringRef describeRecord(const void* value) {
+    return tv::guarded<CFStringRef>(nullptr, [&] {
+        const CFRange range = asRecord(value)->range;
+        char text[64];
+        std::snprintf(text, sizeof text, "{location = %ld, length = %ld}", static_cast<long>(range.location),
+                      static_cast<long>(range.length));
+        return tv::createString(tv::ascii16(text));
+    });
+}
+
+Boolean equalRecords(const void* a, const void* b) {
+    const CFRange first = asRecord(a)->range;
+    const CFRange second = asRecord(b)->range;
+    return first.location == second.location && first.length == second.length;
+}
+
+// Records are counted and compared by these callbacks alone: nothing treats
+// them as objects.
+constexpr CFArrayCallBacks kRangeRecordCallBacks = {0, retainRecord, releaseRecord, describeRecord, equalRecords};
+
+}  // namespace
+
 extern "C" {
 
 Boolean CFStringFindWithOptions(CFStringRef theString, CFStringRef stringToFind, CFRange rangeToSearch,
@@ -259,6 +310,29 @@ Boolean CFStringFindWithOptions(CFStringRef theString, CFStringRef stringToFind,
         if (!match) return false;
         if (result) *result = *match;
         return true;
+    });
+}
+
+CFArrayRef CFStringCreateArrayWithFindResults(CFAllocatorRef alloc, CFStringRef theString, CFStringRef stringToFind,
+                                              CFRange rangeToSearch, CFStringCompareFlags compareOptions) {
+    TV_COUNT_CALL();
+    const auto text = tv::stringText(theString, __func__);
+    const auto target = tv::stringText(stringToFind, __func__);
+    if (!text || !target || !tv::rangeWithin(rangeToSearch, static_cast<CFIndex>(text->size())) ||
+        !tv::allocatorCanAllocate(alloc)) {
+        return nullptr;
+    }
+    return tv::guarded<CFArrayRef>(nullptr, [&]() -> CFArrayRef {
+        tv::StringSearch search(*text, rangeToSearch, *target, compareOptions);
+        tv::ArrayBuilder builder(&kRangeRecordCallBacks, alloc);
+        while (const std::optional<CFRange> match = search.next()) {
+            auto record = std::make_unique<RangeRecord>();
+            record->range = *match;
+            builder.append(record.get());
+            static_cast<void>(record.release());  // the builder holds it now
+        }
+        if (builder.count() == 0) return nullptr;
+        return builder.create();
     });
 }
 

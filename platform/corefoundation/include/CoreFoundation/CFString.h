@@ -5,6 +5,7 @@
 #ifndef TREVALUNE_CF_CFSTRING_H
 #define TREVALUNE_CF_CFSTRING_H
 
+#include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFBase.h>
 #include <CoreFoundation/CFLocale.h>
 
@@ -93,6 +94,17 @@ CF_EXPORT CFComparisonResult CFStringCompareWithOptions(CFStringRef theString1, 
  * does not lie within theString finds nothing. */
 CF_EXPORT Boolean CFStringFindWithOptions(CFStringRef theString, CFStringRef stringToFind, CFRange rangeToSearch,
                                           CFStringCompareFlags searchOptions, CFRange* result);
+/* Every match of stringToFind within rangeToSearch of theString, found as
+ * CFStringFindWithOptions finds one (the same options and range rules), in
+ * the order of the search (from the end with kCFCompareBackwards), none
+ * overlapping another: an immutable array whose values are pointers to
+ * const CFRange records, not objects. The array's callbacks keep each
+ * record alive while an array holds it (copies of the array included),
+ * compare records by their ranges and never treat them as objects. NULL
+ * when nothing is found. */
+CF_EXPORT CFArrayRef CFStringCreateArrayWithFindResults(CFAllocatorRef alloc, CFStringRef theString,
+                                                        CFStringRef stringToFind, CFRange rangeToSearch,
+                                                        CFStringCompareFlags compareOptions);
 
 /* Mutable strings. A string made by CFStringCreateMutable or
  * CFStringCreateMutableCopy can be edited by the functions below; any other
