@@ -314,6 +314,10 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
     static const CFRange kRanges[] = {{0, 1}, {2, 3}};
     const void* notObjects[] = {&kRanges[0], &kRanges[1]};
     CFOwned<CFArrayRef> ofRanges(CFArrayCreate(nullptr, notObjects, 2, nullptr));
+    CFOwned<CFStringRef> haystack = makeString("a pro, a con, a pro");
+    CFOwned<CFArrayRef> found(CFStringCreateArrayWithFindResults(nullptr, haystack.get(), CFSTR("pro"),
+                                                                 CFRangeMake(0, CFStringGetLength(haystack.get())), 0));
+    ASSERT_NE(found, nullptr);
     CFOwned<CFURLRef> url(CFURLCreateWithString(nullptr, CFSTR("https://example.com/"), nullptr));
     CFOwned<CFTypeRef> deep(CFRetain(key.get()));
     for (int i = 0; i < 600; ++i) deep.reset(array({deep.get()}).release());
@@ -330,6 +334,8 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
         {"an array holding itself", CFRetain(selfHolding.get()), "holds itself"},
         {"a dictionary holding itself", CFRetain(selfDict.get()), "holds itself"},
         {"an array of ranges", CFRetain(ofRanges.get()), "not an object"},
+        {"find results", CFRetain(found.get()), "not an object"},
+        {"find results in a dictionary", dictionary({{key.get(), found.get()}}).release(), "not an object"},
         {"containers 600 deep", CFRetain(deep.get()), "nested more than 512"},
     };
     for (const Case& c : cases) {
