@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cfobjects/framework/OutOfBoundsException.h"
+#include "cfobjects/framework/RuntimeException.h"
 
 namespace fw {
 
@@ -34,9 +35,28 @@ std::shared_ptr<ByteBuffer> ByteBuffer::FromText(const Text& text) {
     return buffer;
 }
 
+ByteBuffer::SizeLock::SizeLock(std::shared_ptr<ByteBuffer> buffer) noexcept : mBuffer(std::move(buffer)) {
+    if (mBuffer) ++mBuffer->mSizeLocks;
+}
+
+ByteBuffer::SizeLock::SizeLock(SizeLock&& other) noexcept : mBuffer(std::move(other.mBuffer)) {}
+
+ByteBuffer::SizeLock& ByteBuffer::SizeLock::operator=(SizeLock&& other) noexcept {
+    if (this != &other) {
+        SizeLock old(std::move(*this));
+        mBuffer = std::move(other.mBuffer);
+    }
+    return *this;
+}
+
+ByteBuffer::SizeLock::~SizeLock() {
+    if (mBuffer) --mBuffer->mSizeLocks;
+}
+
 void ByteBuffer::SetSize(std::int64_t size) {
     if (size < 0) throw OutOfBoundsException("A byte buffer cannot have a negative size.");
     if (size == mSize) return;
+    if (mSizeLocks > 0) throw RuntimeException("The byte buffer's bytes are in use by a stream; its size cannot change.");
     auto bytes = Allocate(size);
     std::memcpy(bytes.get(), mBytes.get(), static_cast<std::size_t>(std::min(size, mSize)));
     mBytes = std::move(bytes);

@@ -17,6 +17,10 @@ namespace fw {
 /// the common part and zero-filling any growth. Data() is never null, also
 /// for a buffer of size 0.
 ///
+/// While something works on the bytes in place (a stream over them), it
+/// holds a SizeLock on the buffer: setting a new size then raises
+/// RuntimeException and changes nothing, so the bytes never move under it.
+///
 /// Typed reads and writes take a byte offset and follow the byte-order flag
 /// (LittleEndian(), little-endian by default); pointers are always read and
 /// written in the machine's own order, since they are handed to the
@@ -26,6 +30,21 @@ class ByteBuffer : public Object {
 public:
     /// A zero-filled buffer of `size` bytes; OutOfBoundsException for a
     /// negative size.
+    /// Keeps a buffer's size (and so its bytes' address) fixed, and the
+    /// buffer alive, for as long as it lives. A default-made lock holds no
+    /// buffer.
+    class SizeLock {
+    public:
+        SizeLock() noexcept = default;
+        explicit SizeLock(std::shared_ptr<ByteBuffer> buffer) noexcept;
+        SizeLock(SizeLock&& other) noexcept;
+        SizeLock& operator=(SizeLock&& other) noexcept;
+        ~SizeLock();
+
+    private:
+        std::shared_ptr<ByteBuffer> mBuffer;
+    };
+
     explicit ByteBuffer(std::int64_t size = 0);
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
@@ -38,6 +57,8 @@ public:
 
     std::int64_t Size() const noexcept { return mSize; }
     /// New size (0 or more, else OutOfBoundsException); see the class note.
+    /// A new size raises RuntimeException, changing nothing, while a
+    /// SizeLock holds the buffer.
     void SetSize(std::int64_t size);
 
     std::uint8_t* Data() noexcept { return mBytes.get(); }
@@ -81,6 +102,7 @@ private:
     std::unique_ptr<std::uint8_t[]> mBytes;
     std::int64_t mSize = 0;
     bool mLittleEndian = true;
+    std::int64_t mSizeLocks = 0;
 };
 
 }  // namespace fw

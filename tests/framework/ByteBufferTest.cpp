@@ -8,6 +8,7 @@
 #include "ByteText.h"
 #include "cfobjects/framework/ByteBuffer.h"
 #include "cfobjects/framework/OutOfBoundsException.h"
+#include "cfobjects/framework/RuntimeException.h"
 
 using fw::ByteBuffer;
 using fwtest::Bytes;
@@ -30,6 +31,41 @@ TEST(ByteBufferSize, NewBuffersAreZeroFilled) {
         EXPECT_EQ(Contents(b), std::string(static_cast<std::size_t>(size), '\0'));
     }
     EXPECT_THROW(ByteBuffer(-1), fw::OutOfBoundsException);
+}
+
+TEST(ByteBufferSize, ASizeLockKeepsTheBytesWhereTheyAre) {
+    auto buffer = ByteBuffer::Create(4);
+    buffer->SetStringValue(0, "abcd");
+    const std::uint8_t* bytes = buffer->Data();
+    {
+        ByteBuffer::SizeLock first(buffer);
+        ByteBuffer::SizeLock second(buffer);
+        for (std::int64_t size : {0, 3, 8}) {
+            SCOPED_TRACE(size);
+            EXPECT_THROW(buffer->SetSize(size), fw::RuntimeException);
+            EXPECT_EQ(buffer->Size(), 4);
+            EXPECT_EQ(buffer->Data(), bytes);
+        }
+        buffer->SetSize(4);  // no change, nothing moves
+        ByteBuffer::SizeLock moved(std::move(first));
+        first = ByteBuffer::SizeLock();
+        second = ByteBuffer::SizeLock();
+        EXPECT_THROW(buffer->SetSize(8), fw::RuntimeException) << "the moved lock still holds it";
+    }
+    buffer->SetSize(8);
+    EXPECT_EQ(Contents(*buffer), std::string("abcd\0\0\0\0", 8));
+
+    // The lock keeps the buffer alive.
+    std::weak_ptr<ByteBuffer> watched;
+    ByteBuffer::SizeLock keeper;
+    {
+        auto held = ByteBuffer::Create(1);
+        watched = held;
+        keeper = ByteBuffer::SizeLock(held);
+    }
+    EXPECT_FALSE(watched.expired());
+    keeper = ByteBuffer::SizeLock();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(ByteBufferSize, ResizingKeepsBytesAndZeroFillsGrowth) {

@@ -149,6 +149,12 @@ void finalize(CFRuntimeBase* object);
 namespace locales {
 std::u16string describe(const CFRuntimeBase* object);
 }
+namespace readStreams {
+void finalize(CFRuntimeBase* object);
+}
+namespace writeStreams {
+void finalize(CFRuntimeBase* object);
+}
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
@@ -168,8 +174,8 @@ inline constexpr TypeClass kTypeTable[] = {
     {kArrayTypeID,       "CFArray",     arrays::equal,  arrays::hash,  arrays::describe,      arrays::finalize},
     {kDictionaryTypeID,  "CFDictionary", dictionaries::equal, dictionaries::hash, dictionaries::describe, dictionaries::finalize},
     {kURLTypeID,         "CFURL",       urls::equal,    urls::hash,    urls::describe,        urls::finalize},
-    reserved(kReadStreamTypeID),
-    reserved(kWriteStreamTypeID),
+    {kReadStreamTypeID,  "CFReadStream", nullptr,       nullptr,       nullptr,               readStreams::finalize},
+    {kWriteStreamTypeID, "CFWriteStream", nullptr,      nullptr,       nullptr,               writeStreams::finalize},
 };
 static_assert(typeTableAgrees(kTypeTable), "the type table needs one row per identifier, in identifier order");
 
