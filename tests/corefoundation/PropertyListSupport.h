@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-extern "C" CFDataRef TVDevPListWrite(CFPropertyListRef list, CFIndex format, CFStringRef* error);
-
 namespace plisttest {
 
 inline std::string text(CFStringRef s) {
@@ -31,16 +29,31 @@ inline CFOwned<CFPropertyListRef> readList(const std::string& bytes, CFOptionFla
     return list;
 }
 
-// The bytes of the list written in the format; empty and the reason in
-// *error when it was not written.
+// The bytes of the list written in the format by CFPropertyListWrite to a
+// stream over a buffer (a larger one when the stream was full); empty and
+// the reason in *error when it was not written.
 inline std::string writeList(CFPropertyListRef list, CFPropertyListFormat format, std::string* error = nullptr) {
-    CFStringRef reason = nullptr;
-    CFOwned<CFDataRef> data(TVDevPListWrite(list, format, &reason));
-    CFOwned<CFStringRef> owned(reason);
-    if (error) *error = text(reason);
-    if (!data) return {};
-    return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data.get())),
-                       static_cast<size_t>(CFDataGetLength(data.get())));
+    for (size_t capacity = 4096;; capacity *= 8) {
+        std::string buffer(capacity, '\0');
+        CFOwned<CFWriteStreamRef> stream(
+            CFWriteStreamCreateWithBuffer(nullptr, reinterpret_cast<UInt8*>(buffer.data()), static_cast<CFIndex>(capacity)));
+        EXPECT_TRUE(CFWriteStreamOpen(stream.get()));
+        CFErrorRef failure = nullptr;
+        const CFIndex written = CFPropertyListWrite(list, stream.get(), format, 0, &failure);
+        CFOwned<CFErrorRef> owned(failure);
+        CFWriteStreamClose(stream.get());
+        EXPECT_EQ(written == 0, failure != nullptr);
+        if (written > 0) {
+            if (error) error->clear();
+            return buffer.substr(0, static_cast<size_t>(written));
+        }
+        if (failure && CFErrorGetCode(failure) == kCFPropertyListWriteStreamError && capacity < (size_t(1) << 28)) {
+            continue;
+        }
+        CFOwned<CFStringRef> description(failure ? CFErrorCopyDescription(failure) : nullptr);
+        if (error) *error = text(description.get());
+        return {};
+    }
 }
 
 inline CFOwned<CFNumberRef> integer(int64_t value) {

@@ -245,6 +245,86 @@ TEST_F(PropertyListTest, BinaryWriterWritesEqualValuesAndSharedContainersOnce) {
     EXPECT_TRUE(CFEqual(node, shared.get()));
 }
 
+// ---- Writing to streams -------------------------------------------------
+
+// A stream over a buffer that holds only 'x' bytes until written.
+struct BufferStream {
+    explicit BufferStream(size_t capacity, bool open = true) : bytes(capacity, 'x') {
+        stream.reset(CFWriteStreamCreateWithBuffer(nullptr, reinterpret_cast<UInt8*>(bytes.data()),
+                                                   static_cast<CFIndex>(capacity)));
+        if (open) CFWriteStreamOpen(stream.get());
+    }
+    ~BufferStream() { CFWriteStreamClose(stream.get()); }
+    bool untouched() const { return bytes == std::string(bytes.size(), 'x'); }
+
+    std::string bytes;
+    CFOwned<CFWriteStreamRef> stream;
+};
+
+TEST_F(PropertyListTest, BothStreamFunctionsWriteTheSameBytesAndCountThem) {
+    CFOwned<CFDictionaryRef> value = dictionary({{makeString("k").get(), array({integer(1).get()}).get()}});
+    for (CFPropertyListFormat format : kFormats) {
+        SCOPED_TRACE(formatName(format));
+        BufferStream first(4096), second(4096);
+        CFStringRef errorString = nullptr;
+        const CFIndex written = CFPropertyListWriteToStream(value.get(), first.stream.get(), format, &errorString);
+        EXPECT_EQ(errorString, nullptr);
+        CFErrorRef error = nullptr;
+        EXPECT_EQ(CFPropertyListWrite(value.get(), second.stream.get(), format, 0, &error), written);
+        EXPECT_EQ(error, nullptr);
+        ASSERT_GT(written, 0);
+        EXPECT_EQ(first.bytes.substr(0, static_cast<size_t>(written)), writeList(value.get(), format));
+        EXPECT_EQ(first.bytes, second.bytes);
+        EXPECT_EQ(first.bytes[static_cast<size_t>(written)], 'x');
+        // The reasons may be left out.
+        BufferStream third(4096);
+        EXPECT_EQ(CFPropertyListWrite(value.get(), third.stream.get(), format, 0, nullptr), written);
+    }
+}
+
+TEST_F(PropertyListTest, StreamFunctionsReportWhatKeptThemFromWriting) {
+    CFOwned<CFDictionaryRef> unwritable = dictionary({{makeString("k").get(), kCFNull}});
+    CFOwned<CFStringRef> value = makeString("value");
+    struct Case {
+        const char* name;
+        CFPropertyListRef list;
+        size_t capacity;  // of the stream's buffer; 0 for no stream
+        bool open;
+        CFIndex code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a value the format cannot carry", unwritable.get(), 4096, true, 3852, "CFNull"},
+        {"no list", nullptr, 4096, true, 3852, "no property list"},
+        {"no stream", value.get(), 0, true, 3852, "no write stream"},
+        {"a stream not open", value.get(), 4096, false, kCFPropertyListWriteStreamError, "did not take"},
+        {"a stream too small", value.get(), 20, true, kCFPropertyListWriteStreamError, "did not take"},
+    };
+    for (const Case& c : cases) {
+        for (CFPropertyListFormat format : kFormats) {
+            SCOPED_TRACE(std::string(c.name) + " in " + formatName(format));
+            BufferStream target(c.capacity ? c.capacity : 1, c.open);
+            const CFWriteStreamRef stream = c.capacity ? target.stream.get() : nullptr;
+            CFStringRef errorString = nullptr;
+            EXPECT_EQ(CFPropertyListWriteToStream(c.list, stream, format, &errorString), 0);
+            CFOwned<CFStringRef> ownedString(errorString);
+            EXPECT_NE(text(errorString).find(c.reason), std::string::npos) << text(errorString);
+
+            CFErrorRef error = nullptr;
+            EXPECT_EQ(CFPropertyListWrite(c.list, stream, format, 0, &error), 0);
+            CFOwned<CFErrorRef> ownedError(error);
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(CFErrorGetCode(error), c.code);
+            EXPECT_TRUE(CFEqual(CFErrorGetDomain(error), kCFErrorDomainCocoa));
+            CFOwned<CFStringRef> description(CFErrorCopyDescription(error));
+            EXPECT_EQ(text(description.get()), text(errorString));
+            if (c.code != kCFPropertyListWriteStreamError) {
+                EXPECT_TRUE(target.untouched());
+            }
+        }
+    }
+}
+
 // ---- Mutability -------------------------------------------------------------
 
 bool mayEdit(CFTypeRef cf) {

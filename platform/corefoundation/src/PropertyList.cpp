@@ -10,7 +10,9 @@
 #include "XMLPListWriter.h"
 
 #include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFStream.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -92,6 +94,51 @@ bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out
 
 namespace {
 
+// Errors of CFPropertyListWrite: the stream took not every byte, or the
+// value cannot be written.
+constexpr CFIndex kWriteStreamError = kCFPropertyListWriteStreamError;
+constexpr CFIndex kWriteInvalidError = 3852;
+
+// Hands bytes to a write stream until it has taken all of them.
+bool writeToStream(void* stream, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const auto piece = static_cast<CFIndex>(std::min<size_t>(count, size_t(1) << 30));
+        const CFIndex taken = CFWriteStreamWrite(static_cast<CFWriteStreamRef>(stream), bytes, piece);
+        if (taken <= 0) return false;
+        bytes += taken;
+        count -= static_cast<size_t>(taken);
+    }
+    return true;
+}
+
+// Writes the list to the stream: the number of bytes written, or 0 with the
+// reason and the code of the error.
+CFIndex writeList(CFPropertyListRef list, CFWriteStreamRef stream, CFPropertyListFormat format, std::string& error,
+                  CFIndex& code) noexcept {
+    code = kWriteInvalidError;
+    try {
+        if (!list) {
+            error = "There is no property list to write";
+            return 0;
+        }
+        if (!stream || tv::header(stream, "CFPropertyListWrite")->typeID != tv::kWriteStreamTypeID) {
+            error = "There is no write stream to write the property list to";
+            return 0;
+        }
+        tv::plists::PListOutput out(writeToStream, stream);
+        if (!tv::plists::write(list, format, out, error)) return 0;
+        if (!out.finish()) {
+            code = kWriteStreamError;
+            error = "The write stream did not take every byte of the property list";
+            return 0;
+        }
+        return static_cast<CFIndex>(out.count());
+    } catch (...) {
+        error = "Out of memory while writing a property list";
+        return 0;
+    }
+}
+
 // A new string of the message; nullptr when even that cannot be made.
 CFStringRef messageString(const std::string& message) noexcept {
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
@@ -126,6 +173,36 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDa
     }
     if (!list && errorString) *errorString = messageString(error);
     return list;
+}
+
+CFIndex CFPropertyListWriteToStream(CFPropertyListRef propertyList, CFWriteStreamRef stream,
+                                    CFPropertyListFormat format, CFStringRef* errorString) {
+    TV_COUNT_CALL();
+    if (errorString) *errorString = nullptr;
+    std::string error;
+    CFIndex code = 0;
+    const CFIndex written = writeList(propertyList, stream, format, error, code);
+    if (written == 0 && errorString) *errorString = messageString(error);
+    return written;
+}
+
+CFIndex CFPropertyListWrite(CFPropertyListRef propertyList, CFWriteStreamRef stream, CFPropertyListFormat format,
+                            CFOptionFlags, CFErrorRef* error) {
+    TV_COUNT_CALL();
+    if (error) *error = nullptr;
+    std::string reason;
+    CFIndex code = 0;
+    const CFIndex written = writeList(propertyList, stream, format, reason, code);
+    if (written == 0 && error) {
+        CFStringRef description = messageString(reason);
+        if (description) {
+            const void* keys[] = {kCFErrorLocalizedDescriptionKey};
+            const void* values[] = {description};
+            *error = CFErrorCreateWithUserInfoKeysAndValues(nullptr, kCFErrorDomainCocoa, code, keys, values, 1);
+            CFRelease(description);
+        }
+    }
+    return written;
 }
 
 }  // extern "C"
