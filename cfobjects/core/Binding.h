@@ -64,7 +64,8 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringTrim, kCarbonFramework)                        \
     X(CFStringTrimWhitespace, kCarbonFramework)              \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
-    X(CFURLCopyPassword, kCarbonFramework)
+    X(CFURLCopyPassword, kCarbonFramework)                   \
+    X(CFPropertyListWrite, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {

@@ -15,6 +15,8 @@
 #include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/framework/ByteBuffer.h"
 #include "cfobjects/framework/FileItem.h"
+#include "cfobjects/framework/FunctionLoader.h"
+#include "cfobjects/framework/FunctionNotFoundException.h"
 #include "cfobjects/framework/IOException.h"
 #include "cfobjects/framework/IllegalCastException.h"
 #include "cfobjects/framework/NilObjectException.h"
@@ -23,8 +25,10 @@
 #include "cfobjects/values/CFDate.h"
 #include "cfobjects/values/CFMutableData.h"
 #include "cfobjects/values/CFMutableString.h"
+#include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
 #include "cfobjects/values/CFString.h"
+#include "cfobjects/system/CFWriteStream.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -322,6 +326,145 @@ TEST_F(CFPropertyListTest, TypedFileReadersReadTheFile) {
     EXPECT_NE(CFMutableDictionary::CreateFromPListFile(file), nullptr);
     const auto missing = std::make_shared<fw::FileItem>(folder / "missing");
     EXPECT_THROW(CFNumber::CreateFromPListFile(missing), fw::IOException);
+}
+
+// ---- Write ------------------------------------------------------------------
+
+// A write stream over a buffer of `size` zero bytes, opened.
+struct BufferStream {
+    explicit BufferStream(std::int64_t size = 4096)
+        : buffer(fw::ByteBuffer::Create(size)), stream(CFType::New<CFWriteStream>(buffer)) {
+        EXPECT_TRUE(stream->Open());
+    }
+    std::string Bytes() const { return buffer->StringValue(0, buffer->Size()).ToUTF8(); }
+
+    std::shared_ptr<fw::ByteBuffer> buffer;
+    std::shared_ptr<CFWriteStream> stream;
+};
+
+std::shared_ptr<CFPropertyList> ListOf(const std::string& bytes) {
+    fw::Text error;
+    auto list = NewCFPropertyList(Bytes(bytes), 0, error);
+    EXPECT_NE(list, nullptr) << error.ToUTF8();
+    return list;
+}
+
+// A dictionary holding a null, which no format carries.
+std::shared_ptr<CFPropertyList> Unwritable() {
+    auto dictionary = CFType::New<CFMutableDictionary>();
+    dictionary->Value(WrappedString("nothing"), CFType::New<CFNull>());
+    return dictionary;
+}
+
+TEST_F(CFPropertyListTest, WriteTakesTheNewerFunctionWhenThePlatformHasIt) {
+    BufferStream target;
+    fw::Text error("not cleared");
+    EXPECT_TRUE(Write(ListOf(PList("<dict/>")), target.stream, kCFPropertyListXMLFormat_v1_0, error));
+    EXPECT_EQ(error.ToUTF8(), "");
+    EXPECT_NE(target.Bytes().find("<dict/>"), std::string::npos);
+    EXPECT_EQ(Calls({"CFPropertyListWrite"}), 1);
+    EXPECT_EQ(Calls({"CFPropertyListWriteToStream"}), 0);
+}
+
+TEST_F(CFPropertyListTest, WriteTakesTheOlderFunctionWhenTheNewerIsMissingWithTheSameBytes) {
+    for (std::int64_t format : {kCFPropertyListXMLFormat_v1_0, kCFPropertyListBinaryFormat_v1_0}) {
+        SCOPED_TRACE(format);
+        const auto list = ListOf(kDictionary);
+        BufferStream newer, older;
+        fw::Text error;
+        ClassLevelState::ResetAllForTests();
+        ASSERT_TRUE(Write(list, newer.stream, format, error));
+
+        ClassLevelState::ResetAllForTests();
+        fw::FunctionLoader::Hide("CFPropertyListWrite");
+        ::TVCFResetCallCounts();
+        EXPECT_TRUE(Write(list, older.stream, format, error));
+        EXPECT_EQ(error.ToUTF8(), "");
+        EXPECT_EQ(Calls({"CFPropertyListWrite"}), 0);
+        EXPECT_EQ(Calls({"CFPropertyListWriteToStream"}), 1);
+        EXPECT_EQ(older.Bytes(), newer.Bytes());
+        fw::FunctionLoader::UnhideAll();
+    }
+}
+
+TEST_F(CFPropertyListTest, WriteAsksForTheNewerFunctionOncePerRun) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        ClassLevelState::ResetAllForTests();
+        fw::FunctionLoader::ResetCounts();
+        if (hidden) fw::FunctionLoader::Hide("CFPropertyListWrite");
+        for (int i = 0; i < 3; ++i) {
+            BufferStream target;
+            fw::Text error;
+            EXPECT_TRUE(Write(ListOf(kString), target.stream, kCFPropertyListBinaryFormat_v1_0, error));
+        }
+        EXPECT_EQ(fw::FunctionLoader::ExistsCount(), 1);
+        EXPECT_EQ(Calls({hidden ? "CFPropertyListWriteToStream" : "CFPropertyListWrite"}), 3);
+        ::TVCFResetCallCounts();
+        fw::FunctionLoader::UnhideAll();
+    }
+}
+
+TEST_F(CFPropertyListTest, WriteRaisesFunctionNotFoundWhenTheNewerFunctionVanishesAfterAYes) {
+    BufferStream first, second;
+    fw::Text error;
+    ASSERT_TRUE(Write(ListOf(kString), first.stream, kCFPropertyListXMLFormat_v1_0, error));
+    fw::FunctionLoader::Hide("CFPropertyListWrite");
+    try {
+        Write(ListOf(kString), second.stream, kCFPropertyListXMLFormat_v1_0, error);
+        FAIL() << "no error raised";
+    } catch (const fw::FunctionNotFoundException& e) {
+        EXPECT_EQ(e.FunctionName(), "CFPropertyListWrite");
+        EXPECT_EQ(e.LibraryName(), "Carbon.framework");
+    }
+    EXPECT_EQ(second.Bytes(), std::string(4096, '\0'));
+}
+
+TEST_F(CFPropertyListTest, WriteGivesFalseAndThePlatformsReasonOnBothPaths) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<CFPropertyList> list;
+        std::int64_t format;
+        bool open;
+    };
+    const Case cases[] = {
+        {"a null in a dictionary", Unwritable(), kCFPropertyListXMLFormat_v1_0, true},
+        {"an unknown format", ListOf(kString), 300, true},
+        {"the OpenStep format", ListOf(kString), kCFPropertyListOpenStepFormat, true},
+        {"a stream not open", ListOf(kString), kCFPropertyListBinaryFormat_v1_0, false},
+    };
+    for (const Case& c : cases) {
+        std::string reasons[2];
+        for (bool hidden : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (hidden ? ", older path" : ", newer path"));
+            ClassLevelState::ResetAllForTests();
+            if (hidden) fw::FunctionLoader::Hide("CFPropertyListWrite");
+            const auto buffer = fw::ByteBuffer::Create(4096);
+            const auto stream = CFType::New<CFWriteStream>(buffer);
+            if (c.open) {
+                ASSERT_TRUE(stream->Open());
+            }
+            fw::Text error;
+            EXPECT_FALSE(Write(c.list, stream, c.format, error));
+            reasons[hidden] = error.ToUTF8();
+            EXPECT_NE(reasons[hidden], "");
+            fw::FunctionLoader::UnhideAll();
+        }
+        EXPECT_EQ(reasons[0], reasons[1]);
+    }
+}
+
+TEST_F(CFPropertyListTest, WriteOfNilRaisesTheNilObjectErrorOnBothPaths) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        ClassLevelState::ResetAllForTests();
+        if (hidden) fw::FunctionLoader::Hide("CFPropertyListWrite");
+        BufferStream target;
+        fw::Text error;
+        EXPECT_THROW(Write(nullptr, target.stream, kCFPropertyListXMLFormat_v1_0, error), fw::NilObjectException);
+        EXPECT_THROW(Write(ListOf(kString), nullptr, kCFPropertyListXMLFormat_v1_0, error), fw::NilObjectException);
+        fw::FunctionLoader::UnhideAll();
+    }
 }
 
 }  // namespace
