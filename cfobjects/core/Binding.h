@@ -65,6 +65,10 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFStringTrimWhitespace, kCarbonFramework)              \
     X(CFURLCopyNetLocation, kCarbonFramework)                \
     X(CFURLCopyPassword, kCarbonFramework)                   \
+    X(CFURLCopyResourcePropertyForKey, kCarbonFramework)     \
+    X(CFURLCreateBookmarkData, kCarbonFramework)             \
+    X(CFURLCreateBookmarkDataFromFile, kCarbonFramework)     \
+    X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)  \
     X(CFPropertyListWrite, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.

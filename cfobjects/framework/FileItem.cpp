@@ -1,10 +1,14 @@
 #include "cfobjects/framework/FileItem.h"
 
+#include <CoreFoundation/CoreFoundation.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +80,62 @@ bool PathFromURL(const std::string& url, std::string& path) {
     return true;
 }
 
+// Whether the item is a regular file that begins with the bookmark mark.
+bool IsBookmarkFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    char mark[kTVBookmarkMarkLength];
+    std::size_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        while (got < sizeof mark) {
+            const ssize_t n = ::read(fd, mark + got, sizeof mark - got);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return got == sizeof mark && std::memcmp(mark, kTVBookmarkMark, sizeof mark) == 0;
+}
+
+// Releases a platform object at scope end.
+struct Owned {
+    CFTypeRef ref;
+    ~Owned() {
+        if (ref) ::CFRelease(ref);
+    }
+};
+
+// The item a bookmark file leads to, as the platform resolves its bookmark
+// data; nullopt when the target cannot be found.
+std::optional<fs::path> BookmarkTarget(const fs::path& path) {
+    const std::string& native = path.native();
+    const Owned text{::CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(native.data()),
+                                               static_cast<CFIndex>(native.size()), kCFStringEncodingUTF8, false)};
+    if (!text.ref) return std::nullopt;
+    const Owned url{::CFURLCreateWithFileSystemPath(nullptr, static_cast<CFStringRef>(text.ref),
+                                                    kCFURLPOSIXPathStyle, false)};
+    if (!url.ref) return std::nullopt;
+    const Owned data{::CFURLCreateBookmarkDataFromFile(nullptr, static_cast<CFURLRef>(url.ref), nullptr)};
+    if (!data.ref) return std::nullopt;
+    const Owned target{::CFURLCreateByResolvingBookmarkData(nullptr, static_cast<CFDataRef>(data.ref), 0, nullptr,
+                                                            nullptr, nullptr, nullptr)};
+    if (!target.ref) return std::nullopt;
+    // A bookmark's path is far shorter than its size cap.
+    for (std::size_t size = 4096; size <= (std::size_t{1} << 19); size *= 2) {
+        std::vector<UInt8> buffer(size);
+        if (::CFURLGetFileSystemRepresentation(static_cast<CFURLRef>(target.ref), true, buffer.data(),
+                                               static_cast<CFIndex>(size)))
+            return fs::path(reinterpret_cast<const char*>(buffer.data()));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 FileItem::FileItem(const fs::path& path) : mPath(Normal(path)) {}
@@ -112,20 +172,30 @@ std::shared_ptr<FileItem> FileItem::Child(const Text& name) const {
     if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\0') != std::string::npos)
         return nullptr;
     fs::path target = mPath / n;
-    // Follow a chain of links, as many as the system itself would.
+    // Follow a chain of links and bookmark files, as many links as the
+    // system itself would.
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec))) break;
-        fs::path link = fs::read_symlink(target, ec);
-        if (ec) break;
-        target = Normal(link.is_absolute() ? link : target.parent_path() / link);
+        const fs::file_status status = fs::symlink_status(target, ec);
+        if (fs::is_symlink(status)) {
+            fs::path link = fs::read_symlink(target, ec);
+            if (ec) break;
+            target = Normal(link.is_absolute() ? link : target.parent_path() / link);
+        } else if (fs::is_regular_file(status) && IsBookmarkFile(target)) {
+            auto found = BookmarkTarget(target);
+            if (!found) break;
+            target = Normal(*found);
+        } else {
+            break;
+        }
     }
     return std::make_shared<FileItem>(target);
 }
 
 bool FileItem::IsAlias() const {
     std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(mPath, ec));
+    const fs::file_status status = fs::symlink_status(mPath, ec);
+    return fs::is_symlink(status) || (fs::is_regular_file(status) && IsBookmarkFile(mPath));
 }
 
 bool FileItem::Exists() const {

@@ -9,8 +9,9 @@
 namespace fw {
 
 /// The framework's file item: a file or folder named by an absolute path,
-/// which need not exist. Aliases are symbolic links. Path texts are UTF-8 on
-/// this platform.
+/// which need not exist. Aliases are symbolic links and bookmark files
+/// (regular files holding the platform's bookmark data, which begin with
+/// its bookmark mark). Path texts are UTF-8 on this platform.
 class FileItem : public Object {
 public:
     /// How FromPath reads its text.
@@ -35,12 +36,13 @@ public:
     /// The folder that holds the item; nil for the root folder.
     std::shared_ptr<FileItem> Parent() const;
     /// The item called `name` in this folder, following an alias (a chain of
-    /// symbolic links) to its target. Nil for a name that is empty, ".",
-    /// "..", or holds '/' or a NUL.
+    /// symbolic links and bookmark files) to its target. A bookmark file
+    /// whose target cannot be found is where the chain stops. Nil for a name
+    /// that is empty, ".", "..", or holds '/' or a NUL.
     std::shared_ptr<FileItem> Child(const Text& name) const;
 
-    /// Whether the item is an alias (a symbolic link, whether or not its
-    /// target exists).
+    /// Whether the item is an alias: a symbolic link (whether or not its
+    /// target exists), or a regular file that begins with the bookmark mark.
     bool IsAlias() const;
     bool Exists() const;
     /// Whether the item is a folder (not following an alias).

@@ -43,6 +43,23 @@ TEST_F(CFURLTest, TextWithOrWithoutANilBaseGivesTheSameURL) {
     EXPECT_EQ(Utf8(plain->VariantValue().TextValue()), "file:///tmp/a.txt");
 }
 
+TEST_F(CFURLTest, PlatformStringsServeWhereTextDoes) {
+    OwnedString text("file:///tmp/a b/");
+    OwnedString relative("c.txt");
+    OwnedString component("d e");
+    OwnedString path("/tmp/a b");
+    auto fromText = CFType::New<CFURL>(nullptr, text.get());
+    EXPECT_FALSE(fromText->HoldsReference()) << "a space makes no URL, as with text";
+    auto base = CFType::New<CFURL>(nullptr, ::CFSTR("file:///tmp/"));
+    EXPECT_EQ(Utf8(CFType::New<CFURL>(base, relative.get())->StringValue()), "file:///tmp/c.txt");
+    auto folder = CFURL::CreateFromPOSIXPath(path.get(), true);
+    EXPECT_EQ(Utf8(folder->StringValue()), "file:///tmp/a%20b/");
+    EXPECT_EQ(Utf8(folder->AppendComponent(component.get(), false)->Path(true)), "/tmp/a b/d e");
+    for (CFStringRef s : {text.get(), relative.get(), component.get(), path.get()}) {
+        EXPECT_EQ(cftest::RetainCount(s), 1) << "each call gives its retain back";
+    }
+}
+
 TEST_F(CFURLTest, ARelativeURLKeepsItsBase) {
     auto base = URL("file:///tmp/");
     auto url = CFType::New<CFURL>(base, "a.txt");

@@ -66,13 +66,13 @@ TEST_F(TypeTableTest, OnlyIdentifiersWithAFilledRowAreTypesInUse) {
     }
 }
 
-TEST_F(TypeTableTest, AnObjectClaimingAReservedIdentifierIsNotAnObject) {
+TEST_F(TypeTableTest, AnObjectClaimingAnIdentifierNotInUseIsNotAnObject) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    CFTypeID reserved = 0;
-    while (reserved < tv::kTypeIDCount && kNames[reserved] != nullptr) ++reserved;
-    if (reserved == tv::kTypeIDCount) GTEST_SKIP() << "every identifier is in use";
-    // The header of a constant, but of a type not in use yet.
-    static const tv::CFRuntimeBase lookAlike = tv::constantHeader(reserved);
+    // A reserved identifier when one is left, else the first beyond the table.
+    CFTypeID unused = 0;
+    while (unused < tv::kTypeIDCount && kNames[unused] != nullptr) ++unused;
+    // The header of a constant, but of a type not in use.
+    static const tv::CFRuntimeBase lookAlike = tv::constantHeader(unused);
     EXPECT_DEATH(CFGetTypeID(&lookAlike), "CFGetTypeID called with .* not a live object");
 }
 

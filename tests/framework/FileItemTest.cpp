@@ -1,3 +1,4 @@
+#include <CoreFoundation/CoreFoundation.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -176,6 +177,68 @@ TEST_F(FileItemTest, AliasesAreSymbolicLinksAndChildFollowsThem) {
     }
     // The alias file's own URL names the link, not its target.
     EXPECT_EQ(FileItem(mRoot / "relative-link").URLPath().ToUTF8(), RootURL() + "/relative-link");
+}
+
+// Writes a bookmark file at `file` that leads to `target`, through the
+// platform's bookmark functions.
+void WriteBookmarkFile(const fs::path& target, const fs::path& file) {
+    const auto url = [](const fs::path& path) {
+        CFStringRef text = ::CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+        CFURLRef made = ::CFURLCreateWithFileSystemPath(nullptr, text, kCFURLPOSIXPathStyle, false);
+        ::CFRelease(text);
+        return made;
+    };
+    CFURLRef targetURL = url(target);
+    CFURLRef fileURL = url(file);
+    CFDataRef data = ::CFURLCreateBookmarkData(nullptr, targetURL, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(::CFURLWriteBookmarkDataToFile(data, fileURL, 0, nullptr));
+    ::CFRelease(data);
+    ::CFRelease(fileURL);
+    ::CFRelease(targetURL);
+}
+
+TEST_F(FileItemTest, BookmarkFilesAreAliasesAndChildFollowsThem) {
+    // Bookmarks name items by their real paths.
+    const fs::path root = fs::canonical(mRoot);
+    const fs::path target = Write("target.txt", "data");
+    fs::create_directory(root / "folder");
+    WriteBookmarkFile(root / "target.txt", root / "bookmark");
+    WriteBookmarkFile(root / "folder", root / "folder-bookmark");
+    fs::create_symlink("bookmark", root / "link-to-bookmark");
+    WriteBookmarkFile(root / "link-to-bookmark", root / "bookmark-of-link");
+    const fs::path gone = Write("gone.txt", "x");
+    WriteBookmarkFile(gone, root / "dangling-bookmark");
+    fs::remove(gone);
+    Write("mark-only", std::string(kTVBookmarkMark, kTVBookmarkMarkLength) + "no bookmark");
+    Write("short-mark", std::string(kTVBookmarkMark, kTVBookmarkMarkLength - 1));
+    Write("other-version", "TVBM\x02");
+
+    struct Case {
+        const char* name;
+        bool isAlias;
+        fs::path resolved;
+    };
+    const std::vector<Case> cases = {
+        {"bookmark", true, root / "target.txt"},
+        {"folder-bookmark", true, root / "folder"},
+        {"link-to-bookmark", true, root / "target.txt"},
+        // Its bookmark names the bookmark file, which leads on.
+        {"bookmark-of-link", true, root / "target.txt"},
+        // Where the chain cannot go on, it stops.
+        {"dangling-bookmark", true, root / "dangling-bookmark"},
+        {"mark-only", true, root / "mark-only"},
+        {"short-mark", false, root / "short-mark"},
+        {"other-version", false, root / "other-version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileItem(root / c.name).IsAlias(), c.isAlias);
+        auto child = FileItem(root).Child(c.name);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->NativePath(), c.resolved);
+    }
+    EXPECT_FALSE(FileItem(root / "folder").IsAlias()) << "a folder is no bookmark file";
 }
 
 TEST_F(FileItemTest, ReadingWholeFiles) {

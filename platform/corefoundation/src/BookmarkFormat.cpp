@@ -4,11 +4,23 @@
 #include "ResourceProperties.h"
 #include "StringImpl.h"
 
+#include <CoreFoundation/CFURL.h>
+
 #include <cstring>
 
 namespace tv::bookmarks {
 
 namespace {
+
+// The mark that CFURL.h publishes, so that others can tell bookmark files.
+constexpr bool markAgrees() {
+    constexpr char mark[] = kTVBookmarkMark;
+    for (size_t i = 0; i < sizeof kMagic; ++i) {
+        if (static_cast<unsigned char>(mark[i]) != kMagic[i]) return false;
+    }
+    return mark[4] == (kVersion & 0xFF) && mark[5] == (kVersion >> 8);
+}
+static_assert(kTVBookmarkMarkLength == kMarkSize && markAgrees());
 
 void put16(std::string& out, uint16_t value) {
     for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(value >> (8 * i)));

@@ -41,4 +41,9 @@ std::optional<std::string> filePath(const __CFURL* url, bool resolveAgainstBase)
 // system; nullopt unless filePath gives an absolute path.
 std::optional<std::string> absoluteFilePath(CFURLRef url, const char* function);
 
+// Hands a new kCFErrorDomainPOSIX error of the code to the caller through
+// `error` (nothing when `error` is NULL); NULL for the code 0. The caller
+// owns the error.
+void reportError(CFErrorRef* error, int code) noexcept;
+
 }  // namespace tv::urls

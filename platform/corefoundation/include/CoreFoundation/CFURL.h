@@ -18,7 +18,10 @@
 #ifndef TREVALUNE_CF_CFURL_H
 #define TREVALUNE_CF_CFURL_H
 
+#include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFError.h>
 
 CF_EXTERN_C_BEGIN
 
@@ -116,6 +119,116 @@ CF_EXPORT CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* f
  * writing nothing, otherwise. */
 CF_EXPORT Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef);
 
+/*
+ * Resource properties: what the file system knows of the item that a file
+ * URL names (the item itself: a final symbolic link is not followed).
+ *
+ * Dates: the content's modification and access, the attributes' change and
+ * the creation where the file system records it. Sizes of regular files
+ * only (none for a folder): the length and the space allocated. The link
+ * count, the kind (directory, regular file, symbolic link), whether the item
+ * is an alias file (a symbolic link, or a bookmark file: a regular file
+ * beginning with kTVBookmarkMark), whether the effective user may read,
+ * write or execute it, hidden (a name beginning with '.'), the immutable
+ * and automount attributes (system-immutable, mount trigger), whether it is
+ * a mount root (volume), a package (a folder holding Contents/Info.plist or
+ * Info.plist), its name (also as the localized name), the URLs of its parent
+ * folder and of the root of its volume. A hidden extension and user-
+ * immutable are always false, the label number 0; the localized label, the
+ * type description and the type identifier have no value.
+ */
+
+/* Copies the value of one property into *propertyValueTypeRefPtr (a
+ * CFTypeRef the caller owns: CFBoolean, CFNumber, CFDate, CFString or
+ * CFURL), or NULL when the item has no value for the key or the key is a
+ * string that names no property, and answers true. Answers false, with
+ * *propertyValueTypeRefPtr NULL and a kCFErrorDomainPOSIX error in *error
+ * (when error is not NULL; the caller owns it), when the item cannot be
+ * examined (ENOENT for a missing item, ...), when the URL names no local
+ * file (EINVAL), and when the key is no string or the value pointer NULL
+ * (EINVAL). On success *error is set to NULL. */
+CF_EXPORT Boolean CFURLCopyResourcePropertyForKey(CFURLRef url, CFStringRef key, void* propertyValueTypeRefPtr,
+                                                  CFErrorRef* error);
+
+/*
+ * Bookmarks: data that names a file or folder and finds it again later.
+ *
+ * The format (every number little-endian; at most 256 KiB in all):
+ *    0  kTVBookmarkMark: "TVBM" and the version 1 (16 bits)
+ *    6  kind: 0 file, 1 folder, 2 anything else      7  zero
+ *    8  device number (64 bits)                     16  inode number (64 bits)
+ *   24  the path: a length (32 bits) and its bytes, absolute UTF-8
+ *       then the path relative to the item given at creation: a length and
+ *       its bytes, relative UTF-8, empty for none
+ *       then a count (32 bits) of resource key names, each a length and the
+ *       key string's UTF-8 text (the value of one of the kCFURL...Key
+ *       constants below)
+ * Nothing follows. No text holds a NUL. Bookmark data from outside is read
+ * with every length checked against the data; anything else is no bookmark.
+ *
+ * A bookmark names the item that a symbolic link finally leads to (a loop
+ * of links makes none), by its path with every link resolved. Resolving it
+ * finds the item at that path while the path holds the same device and
+ * inode; else through the relative path against the URL given then; else
+ * whatever the path holds now. It is stale (should be made again) when the
+ * path holds another item or only the relative path found it. A file moved
+ * elsewhere is not found.
+ *
+ * A bookmark file is a regular file holding bookmark data
+ * (CFURLWriteBookmarkDataToFile). Alias files are bookmark files and
+ * symbolic links; a symbolic link's bookmark data is that of its target.
+ *
+ * The options are accepted and have no effect here. Failures answer NULL or
+ * false with a kCFErrorDomainPOSIX error in *error when error is not NULL
+ * (the caller owns it); on success *error is set to NULL. No function hands
+ * back an object together with an error.
+ */
+#define kTVBookmarkMark "TVBM\x01\x00"
+enum { kTVBookmarkMarkLength = 6 };
+
+typedef CFOptionFlags CFURLBookmarkCreationOptions;
+typedef CFOptionFlags CFURLBookmarkResolutionOptions;
+typedef CFOptionFlags CFURLBookmarkFileCreationOptions;
+
+/* Bookmark data of the existing item that a file URL names; with
+ * relativeToURL (a file URL) its path relative to that URL's path is kept
+ * too. resourcePropertiesToInclude (an array, or NULL) names resource keys
+ * whose names the bookmark carries; elements that are not key strings are
+ * dropped. EINVAL for a URL that names no local file, a relativeToURL that
+ * is no file URL or a key list that is no array; the system's error number
+ * when the item cannot be found (ENOENT, ELOOP, ...); ENAMETOOLONG when the
+ * bookmark would pass the size cap. */
+CF_EXPORT CFDataRef CFURLCreateBookmarkData(CFAllocatorRef allocator, CFURLRef url,
+                                            CFURLBookmarkCreationOptions options,
+                                            CFArrayRef resourcePropertiesToInclude, CFURLRef relativeToURL,
+                                            CFErrorRef* error);
+
+/* The file URL of the item the bookmark finds (ending in '/' for a folder).
+ * *isStale (when isStale is not NULL) is written only when a URL is
+ * returned. relativeToURL, a file URL, is what a relative path is resolved
+ * against. resourcePropertiesToInclude (an array, or NULL) is not used.
+ * EINVAL for data that is no bookmark, a relativeToURL that is no file URL
+ * or a key list that is no array; ENOENT when nothing is found. */
+CF_EXPORT CFURLRef CFURLCreateByResolvingBookmarkData(CFAllocatorRef allocator, CFDataRef bookmark,
+                                                      CFURLBookmarkResolutionOptions options,
+                                                      CFURLRef relativeToURL,
+                                                      CFArrayRef resourcePropertiesToInclude, Boolean* isStale,
+                                                      CFErrorRef* error);
+
+/* The bookmark data of the alias file that a file URL names: a bookmark
+ * file's contents, or the bookmark of a symbolic link's target. EINVAL for
+ * an item that is no alias file (or a URL that names no local file). */
+CF_EXPORT CFDataRef CFURLCreateBookmarkDataFromFile(CFAllocatorRef allocator, CFURLRef fileURL,
+                                                    CFErrorRef* errorRef);
+
+/* Writes bookmark data to a bookmark file at the path that a file URL names,
+ * through a temporary file beside it and a rename, so that a failure leaves
+ * whatever was there. EINVAL for data that is no bookmark or a URL that
+ * names no local file. */
+CF_EXPORT Boolean CFURLWriteBookmarkDataToFile(CFDataRef bookmarkRef, CFURLRef fileURL,
+                                               CFURLBookmarkFileCreationOptions options, CFErrorRef* errorRef);
+
+/* The resource keys. */
 CF_EXPORT const CFStringRef kCFURLAttributeModificationDateKey;
 CF_EXPORT const CFStringRef kCFURLContentAccessDateKey;
 CF_EXPORT const CFStringRef kCFURLContentModificationDateKey;
