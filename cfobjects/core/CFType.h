@@ -128,8 +128,18 @@ public:
     virtual std::uint64_t TypeID() const;
     /// The wrapper's value as a variant: the VariantValue hook's answer.
     virtual fw::Variant VariantValue() const;
-    /// Writes the value to a file as a property list (XML or binary) and
-    /// answers whether it was written. Not built yet: answers false.
+    /// Writes the value to a file as a property list, XML or binary, and
+    /// answers whether it was written (Write's answer; its reason is not
+    /// passed on). fw::IllegalCastException, before anything else, when the
+    /// class does not implement CFPropertyList.
+    ///
+    /// The file is replaced only once the new one is whole: the list goes to
+    /// a temporary file beside it (beside the file a symbolic link names),
+    /// made through a CFURL and a CFWriteStream, which after a successful
+    /// Write and Close takes the file's name and its permission bits. On
+    /// any failure (also an error raised by Write, which propagates) the
+    /// temporary file is removed and the file is left as it was. A nil file
+    /// item gives false and touches nothing.
     virtual bool WriteToFile(const std::shared_ptr<fw::FileItem>& file, bool asXML);
 
     // Hooks that subclasses supply.

@@ -1,7 +1,13 @@
 // Property lists in the object layer: NewCFPropertyList of data and text,
 // CFType's readers of text and files, and every value class's typed readers
 // with their mutability and narrowing.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +34,7 @@
 #include "cfobjects/values/CFNull.h"
 #include "cfobjects/values/CFNumber.h"
 #include "cfobjects/values/CFString.h"
+#include "cfobjects/system/CFURL.h"
 #include "cfobjects/system/CFWriteStream.h"
 #include "support/TempFolder.h"
 
@@ -465,6 +472,157 @@ TEST_F(CFPropertyListTest, WriteOfNilRaisesTheNilObjectErrorOnBothPaths) {
         EXPECT_THROW(Write(ListOf(kString), nullptr, kCFPropertyListXMLFormat_v1_0, error), fw::NilObjectException);
         fw::FunctionLoader::UnhideAll();
     }
+}
+
+// ---- WriteToFile --------------------------------------------------------------
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned PermissionBits(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+// A dictionary of every kind of value, made through the wrappers.
+std::shared_ptr<CFMutableDictionary> EveryKind() {
+    auto dictionary = CFType::New<CFMutableDictionary>();
+    auto list = CFType::New<CFMutableArray>(std::int64_t(0));
+    list->Append(WrappedString("caf\xC3\xA9"));
+    list->Append(CFType::New<CFNumber>(fw::Variant(std::int64_t(-5))));
+    list->Append(CFType::New<CFNumber>(fw::Variant(2.5)));
+    list->Append(CFBoolean::GetTrue());
+    dictionary->Value(WrappedString("list"), list);
+    dictionary->Value(WrappedString("when"), CFType::New<CFDate>(-3061152000.0));
+    dictionary->Value(WrappedString("bytes"), CFType::New<CFData>(fw::ByteBuffer::FromText(fw::Text("\x01\x02"))));
+    dictionary->Value(WrappedString("empty"), CFType::New<CFMutableDictionary>());
+    return dictionary;
+}
+
+TEST_F(CFPropertyListTest, WriteToFileWritesAListThatReadsBackEqualInBothFormats) {
+    testsupport::TempFolder folder;
+    const auto value = EveryKind();
+    for (bool asXML : {true, false}) {
+        SCOPED_TRACE(asXML ? "XML" : "binary");
+        const std::string path = folder / (asXML ? "list.xml" : "list.bin");
+        const auto file = std::make_shared<fw::FileItem>(path);
+        ASSERT_TRUE(value->WriteToFile(file, asXML));
+        EXPECT_EQ(Contents(path).rfind(asXML ? "<?xml" : "bplist00", 0), 0u);
+        const auto back = std::dynamic_pointer_cast<CFDictionary>(CFType::CreateFromPListFile(file, 0));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->Equals(value));
+    }
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"list.bin", "list.xml"}));
+}
+
+TEST_F(CFPropertyListTest, WriteToFileOfAClassThatIsNoPropertyListRaisesAndMakesNoFile) {
+    testsupport::TempFolder folder;
+    const auto url = CFType::New<CFURL>(CFStringArgument("https://example.com/"));
+    const auto file = std::make_shared<fw::FileItem>(folder / "url.plist");
+    EXPECT_THROW(url->WriteToFile(file, true), fw::IllegalCastException);
+    EXPECT_THROW(url->WriteToFile(nullptr, true), fw::IllegalCastException);
+    EXPECT_TRUE(Listing(folder.Path()).empty());
+}
+
+TEST_F(CFPropertyListTest, WriteToFileOfANilItemGivesFalse) {
+    EXPECT_FALSE(EveryKind()->WriteToFile(nullptr, true));
+}
+
+TEST_F(CFPropertyListTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+    testsupport::TempFolder folder;
+    const std::string old = "the old file, byte for byte\n";
+    auto withControlCharacter = CFType::New<CFMutableDictionary>();
+    withControlCharacter->Value(WrappedString("bell"), WrappedString("\x07"));
+    struct Case {
+        const char* name;
+        std::shared_ptr<CFType> value;
+        bool asXML;
+    };
+    const Case cases[] = {
+        {"a null in a dictionary, XML", std::dynamic_pointer_cast<CFType>(Unwritable()), true},
+        {"a null in a dictionary, binary", std::dynamic_pointer_cast<CFType>(Unwritable()), false},
+        {"a control character in XML", withControlCharacter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Write("list.plist", old);
+        ::chmod(path.c_str(), 0640);
+        EXPECT_FALSE(c.value->WriteToFile(std::make_shared<fw::FileItem>(path), c.asXML));
+        EXPECT_EQ(Contents(path), old);
+        EXPECT_EQ(PermissionBits(path), 0640u);
+        EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"list.plist"});
+    }
+
+    // A folder in the file's place is not replaced.
+    const std::string place = folder.MakeFolder("folder.plist");
+    folder.Write("folder.plist/inside", old);
+    EXPECT_FALSE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(place), true));
+    EXPECT_EQ(Listing(place), std::vector<std::string>{"inside"});
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"folder.plist", "list.plist"}));
+
+    // A folder that does not exist gets nothing.
+    EXPECT_FALSE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(folder / "missing/list.plist"), false));
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"folder.plist", "list.plist"}));
+}
+
+TEST_F(CFPropertyListTest, AnErrorRaisedWhileWritingLeavesTheOldFileAndNoTemporaryFile) {
+    testsupport::TempFolder folder;
+    const std::string path = folder.Write("list.plist", "old");
+    const auto file = std::make_shared<fw::FileItem>(path);
+    ASSERT_TRUE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(folder / "first.plist"), true));
+    // Reported available, then gone.
+    fw::FunctionLoader::Hide("CFPropertyListWrite");
+    EXPECT_THROW(EveryKind()->WriteToFile(file, true), fw::FunctionNotFoundException);
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{"first.plist", "list.plist"}));
+}
+
+TEST_F(CFPropertyListTest, WriteToFileKeepsThePermissionBitsOfTheFileItReplaces) {
+    testsupport::TempFolder folder;
+    const std::string path = folder.Write("list.plist", "old");
+    ::chmod(path.c_str(), 0604);
+    ASSERT_TRUE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(path), false));
+    EXPECT_EQ(PermissionBits(path), 0604u);
+    EXPECT_EQ(Contents(path).rfind("bplist00", 0), 0u);
+
+    // A new file gets the bits any new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const std::string fresh = folder / "fresh.plist";
+    ASSERT_TRUE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(fresh), true));
+    EXPECT_EQ(PermissionBits(fresh), 0666u & ~mask);
+}
+
+TEST_F(CFPropertyListTest, WriteToFileThroughALinkReplacesTheFileItNames) {
+    testsupport::TempFolder folder;
+    const std::string links = folder.MakeFolder("links");
+    const std::string files = folder.MakeFolder("files");
+    const std::string target = folder.Write("files/list.plist", "old");
+    const std::string link = folder / "links/list.plist";
+    std::filesystem::create_symlink("../files/list.plist", link);
+
+    ASSERT_TRUE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(link), true));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(target).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(Listing(links), std::vector<std::string>{"list.plist"});
+    EXPECT_EQ(Listing(files), std::vector<std::string>{"list.plist"});
+
+    // A link to a file not there yet makes it.
+    const std::string dangling = folder / "links/new.plist";
+    std::filesystem::create_symlink("../files/new.plist", dangling);
+    ASSERT_TRUE(EveryKind()->WriteToFile(std::make_shared<fw::FileItem>(dangling), false));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(Contents(folder / "files/new.plist").rfind("bplist00", 0), 0u);
 }
 
 }  // namespace
