@@ -77,7 +77,9 @@ CFPropertyListRef BinaryPListReader::read(std::string& error) {
         // Never exhausted in reading every object once (see kObjectCost).
         budget_ = 32 * static_cast<uint64_t>(size_) + (uint64_t(1) << 20);
         slots_.assign(objectCount_, nullptr);
-        root = object(top_, 0, false);
+        bool owned = false;
+        root = object(top_, 0, false, owned);
+        if (root && !owned) retain(root);
     }
     releaseAll();
     if (!root) error = "Corrupt binary property list: " + error_;
@@ -152,35 +154,53 @@ bool BinaryPListReader::readCount(size_t& pos, unsigned info, uint64_t& count) {
     return true;
 }
 
-CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey) {
+CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, bool& owned) {
+    owned = false;
     CFTypeRef& slot = slots_[index];  // slots_ never grows while reading
     if (slot == kBusy) return fail("object " + std::to_string(index) + " holds itself"), nullptr;
+    if (slot && !isKey && !mutabilities_.leaves) return slot;
 
-    size_t offset = 0;
-    if (!slot && !offsetOf(index, offset)) return nullptr;
-    const bool isString = slot ? kindOf(slot) == Kind::String : (bytes_[offset] >> 4) == 0x5 || (bytes_[offset] >> 4) == 0x6;
-    if (isKey && !isString) return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
-
-    if (!slot) {
+    Kind kind;
+    if (slot) {
+        kind = kindOf(slot);
+    } else {
+        size_t offset = 0;
+        if (!offsetOf(index, offset)) return nullptr;
+        static constexpr Kind kByMarker[16] = {Kind::Boolean, Kind::Number, Kind::Number, Kind::Date,
+                                               Kind::Data,    Kind::String, Kind::String, Kind::Other,
+                                               Kind::Other,   Kind::Other,  Kind::Array,  Kind::Other,
+                                               Kind::Other,   Kind::Dictionary, Kind::Other, Kind::Other};
+        kind = kByMarker[bytes_[offset] >> 4];
+        if (isKey && kind != Kind::String) {
+            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+        }
         slot = kBusy;
         Retained made(decode(offset, depth));
         slot = nullptr;
         if (!made) return nullptr;
-        const Kind kind = kindOf(made.get());
         // Containers read as mutable are made anew for each reference.
-        if (mutabilities_.containers && (kind == Kind::Array || kind == Kind::Dictionary)) return made.detach();
+        if (mutabilities_.containers && (kind == Kind::Array || kind == Kind::Dictionary)) {
+            owned = true;
+            return made.detach();
+        }
         slot = made.detach();
     }
 
-    const Kind kind = kindOf(slot);
-    if (!isKey && mutabilities_.leaves && (kind == Kind::String || kind == Kind::Data)) {
+    if (isKey) {
+        if (kind != Kind::String) {
+            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+        }
+        return slot;
+    }
+    if (mutabilities_.leaves && (kind == Kind::String || kind == Kind::Data)) {
         const uint64_t length = kind == Kind::String
                                     ? 2 * static_cast<uint64_t>(CFStringGetLength(static_cast<CFStringRef>(slot)))
                                     : static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(slot)));
         if (!spend(kObjectCost + length)) return nullptr;
+        owned = true;
         return mutableCopy(slot);
     }
-    return retain(slot);
+    return slot;
 }
 
 CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
@@ -288,9 +308,11 @@ CFTypeRef BinaryPListReader::decodeArray(size_t pos, uint64_t count, unsigned de
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t index = 0;
         if (!readRef(pos + i * refSize_, index)) return nullptr;
-        Retained element(object(index, depth, false));
+        bool owned = false;
+        const CFTypeRef element = object(index, depth, false, owned);
         if (!element) return nullptr;
-        builder.append(element.get());
+        Retained ownedElement(owned ? element : nullptr);
+        builder.append(element);
     }
     return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
 }
@@ -303,11 +325,13 @@ CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count, unsign
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t keyIndex = 0, valueIndex = 0;
         if (!readRef(pos + i * refSize_, keyIndex) || !readRef(values + i * refSize_, valueIndex)) return nullptr;
-        Retained key(object(keyIndex, depth, true));
+        bool ownedKey = false, ownedValue = false;
+        const CFTypeRef key = object(keyIndex, depth, true, ownedKey);
         if (!key) return nullptr;
-        Retained value(object(valueIndex, depth, false));
+        const CFTypeRef value = object(valueIndex, depth, false, ownedValue);
         if (!value) return nullptr;
-        builder.set(key.get(), value.get());
+        Retained heldValue(ownedValue ? value : nullptr);
+        builder.set(key, value);
     }
     return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
 }

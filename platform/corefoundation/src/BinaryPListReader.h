@@ -39,8 +39,10 @@ public:
 
 private:
     bool readTrailer();
-    // The object at an index, owned by the caller; nullptr after a failure.
-    CFTypeRef object(uint64_t index, unsigned depth, bool isKey);
+    // The object at an index; nullptr after a failure. `owned` tells whether
+    // it is the caller's (made anew for this reference) or borrowed from its
+    // slot, which holds it until the read ends.
+    CFTypeRef object(uint64_t index, unsigned depth, bool isKey, bool& owned);
     CFTypeRef decode(size_t at, unsigned depth);
     CFTypeRef decodeArray(size_t at, uint64_t count, unsigned depth);
     CFTypeRef decodeDictionary(size_t at, uint64_t count, unsigned depth);
