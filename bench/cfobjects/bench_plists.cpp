@@ -257,10 +257,12 @@ void BM_Write(benchmark::State& state, CFPropertyListFormat format) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
-BENCHMARK_CAPTURE(BM_Read, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond);
+// Each run five times; the comparison takes the best, as it does of
+// plistlib's five runs.
+BENCHMARK_CAPTURE(BM_Read, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Write, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Read, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Write, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- plistlib ---------------------------------------------------------------
 
@@ -339,11 +341,19 @@ void reportMemory(const char* name, const std::string& bytes, size_t fileObjects
                 static_cast<double>(peak - objects) / static_cast<double>(fileObjects));
 }
 
-// Keeps the real times of the runs, to give the ratios at the end.
+// Keeps the best real time of each benchmark's runs, to give the ratios at
+// the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double seconds = run.GetAdjustedRealTime() / 1e3;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            double& best = seconds_[name];
+            if (best == 0 || seconds < best) best = seconds;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double seconds(const std::string& name) const {
