@@ -68,7 +68,8 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFURLCopyResourcePropertyForKey, kCarbonFramework)     \
     X(CFURLCreateBookmarkData, kCarbonFramework)             \
     X(CFURLCreateBookmarkDataFromFile, kCarbonFramework)     \
-    X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)
+    X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)  \
+    X(CFPropertyListWrite, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.
 enum class ByName {
