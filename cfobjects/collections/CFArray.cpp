@@ -217,4 +217,16 @@ std::shared_ptr<fw::ByteBuffer> CFArray::GetValuesAsCArray(
     return references;
 }
 
+std::shared_ptr<CFArray> CFArray::MakeFromPList(const std::shared_ptr<CFPropertyList>& list) {
+    return std::dynamic_pointer_cast<CFArray>(list);
+}
+
+std::shared_ptr<CFArray> CFArray::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return MakeFromPList(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFArray> CFArray::CreateFromPListString(const fw::Text& text) {
+    return MakeFromPList(CFType::CreateFromPListString(text, 0));
+}
+
 }  // namespace CoreFoundation

@@ -88,6 +88,16 @@ public:
     /// nothing is left out; a variant that holds no array gives an empty one.
     static std::shared_ptr<CFArray> CreateFromObjectsArray(const fw::Variant& value);
 
+    /// The list when it is an array wrapper (a mutable one included); nil,
+    /// without an error, for nil and any other class.
+    static std::shared_ptr<CFArray> MakeFromPList(const std::shared_ptr<CFPropertyList>& list);
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, when its root is an array (MakeFromPList);
+    /// nil otherwise, also when the file holds no list.
+    static std::shared_ptr<CFArray> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFArray> CreateFromPListString(const fw::Text& text);
+
 protected:
     /// The address of the platform's standard object callbacks for arrays,
     /// read once per run from the Core Foundation bundle.

@@ -10,6 +10,7 @@
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/framework/OutOfBoundsException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -150,6 +151,14 @@ const void* CFDictionary::DefaultCallbacks(const fw::Text& symbolName) {
     const std::shared_ptr<CFBundle> carbon = Carbon::Bundle();
     if (!carbon) throw fw::NilObjectException("The Carbon bundle was not found.");
     return carbon->DataPointerNotRetained(symbolName);
+}
+
+std::shared_ptr<CFDictionary> CFDictionary::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFDictionary>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFDictionary> CFDictionary::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFDictionary>(CFType::CreateFromPListString(text, 0));
 }
 
 }  // namespace CoreFoundation

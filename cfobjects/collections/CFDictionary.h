@@ -88,6 +88,13 @@ public:
     /// Nil for nil.
     static std::shared_ptr<CFDictionary> CreateFromDictionary(const std::shared_ptr<fw::Dictionary>& dictionary);
 
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFDictionary: nil when the file holds no
+    /// list; fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFDictionary> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFDictionary> CreateFromPListString(const fw::Text& text);
+
 protected:
     /// The address of the exported data symbol of that name in the Carbon
     /// bundle (a new bundle wrapper at each call); nil when the bundle has no

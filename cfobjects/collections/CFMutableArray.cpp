@@ -35,4 +35,24 @@ void CFMutableArray::Value(std::int64_t index, const std::shared_ptr<CFType>& va
     ::CFArraySetValueAtIndex(MutableArrayRef(Operator_Convert()), index, value->Operator_Convert());
 }
 
+std::shared_ptr<CFArray> CFMutableArray::MakeFromPList(const std::shared_ptr<CFPropertyList>& list) {
+    return std::dynamic_pointer_cast<CFMutableArray>(list);
+}
+
+std::shared_ptr<CFMutableArray> CFMutableArray::RebuiltFromPList(const std::shared_ptr<CFPropertyList>& list) {
+    const std::shared_ptr<CFArray> read = MakeFromPList(list);
+    if (!read) throw fw::NilObjectException("The property list holds no mutable array.");
+    const std::shared_ptr<CFMutableArray> rebuilt = Allocate<CFMutableArray>();
+    rebuilt->Operator_Convert(read->Operator_ConvertVariantArray());
+    return rebuilt;
+}
+
+std::shared_ptr<CFMutableArray> CFMutableArray::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return RebuiltFromPList(CFType::CreateFromPListFile(file, 2));
+}
+
+std::shared_ptr<CFMutableArray> CFMutableArray::CreateFromPListString(const fw::Text& text) {
+    return RebuiltFromPList(CFType::CreateFromPListString(text, 2));
+}
+
 }  // namespace CoreFoundation

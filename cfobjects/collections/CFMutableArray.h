@@ -36,6 +36,25 @@ public:
     /// and releases the one it replaces. An index equal to Count is out of
     /// range too: this replaces, it does not append.
     virtual void Value(std::int64_t index, const std::shared_ptr<CFType>& value);
+
+    /// The list when it is a mutable array wrapper; nil, without an error,
+    /// for nil and any other class (an immutable array among them).
+    static std::shared_ptr<CFArray> MakeFromPList(const std::shared_ptr<CFPropertyList>& list);
+    /// A new mutable array rebuilt from the array the file's property list
+    /// holds at its root (read with mutability 2 by
+    /// CFType::CreateFromPListFile): each element made anew from its variant
+    /// form (Operator_Convert of the array's variants), so nested arrays and
+    /// dictionaries come back mutable; the array read is dropped. Never nil:
+    /// fw::NilObjectException when the file holds no list or its root is no
+    /// array.
+    static std::shared_ptr<CFMutableArray> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFMutableArray> CreateFromPListString(const fw::Text& text);
+
+private:
+    /// The rebuilt array of a list read with mutability 2 (see
+    /// CreateFromPListFile).
+    static std::shared_ptr<CFMutableArray> RebuiltFromPList(const std::shared_ptr<CFPropertyList>& list);
 };
 
 }  // namespace CoreFoundation

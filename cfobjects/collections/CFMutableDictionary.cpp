@@ -4,6 +4,7 @@
 #include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/framework/Dictionary.h"
 #include "cfobjects/framework/NilObjectException.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -73,6 +74,14 @@ void CFMutableDictionary::Remove(const std::shared_ptr<CFType>& key) {
 void CFMutableDictionary::Value(const std::shared_ptr<CFType>& key, const std::shared_ptr<CFType>& value) {
     if (!HoldsReference() || !Usable(key) || !Usable(value)) return;
     ::CFDictionarySetValue(MutableDictionaryRef(Operator_Convert()), key->Operator_Convert(), value->Operator_Convert());
+}
+
+std::shared_ptr<CFMutableDictionary> CFMutableDictionary::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFMutableDictionary>(CFType::CreateFromPListFile(file, 2));
+}
+
+std::shared_ptr<CFMutableDictionary> CFMutableDictionary::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFMutableDictionary>(CFType::CreateFromPListString(text, 2));
 }
 
 }  // namespace CoreFoundation

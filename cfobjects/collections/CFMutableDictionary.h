@@ -46,6 +46,14 @@ public:
     /// Sets the value under the key: a new pair, or the value of an equal
     /// key replaced. The dictionary takes retains of its own.
     virtual void Value(const std::shared_ptr<CFType>& key, const std::shared_ptr<CFType>& value);
+
+    /// The property list of the file, read with its containers, strings and data
+    /// mutable (mutability 2) by CFType::CreateFromPListFile, as a
+    /// CFMutableDictionary: nil when the file holds no list;
+    /// fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFMutableDictionary> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFMutableDictionary> CreateFromPListString(const fw::Text& text);
 };
 
 }  // namespace CoreFoundation

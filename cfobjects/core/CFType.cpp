@@ -112,12 +112,6 @@ fw::Variant CFType::VariantValue() const {
     return Event_VariantValue();
 }
 
-bool CFType::WriteToFile(const std::shared_ptr<fw::FileItem>&, bool) {
-    // Written through a URL and a write stream once those classes exist;
-    // until then nothing is written and the answer is false.
-    return false;
-}
-
 std::uint64_t CFType::Event_ClassID() const {
     return 0;
 }

@@ -19,6 +19,7 @@ class FileItem;
 
 namespace CoreFoundation {
 
+class CFPropertyList;
 class CFType;
 
 /// The base of the wrapper classes: holds one platform reference.
@@ -127,8 +128,18 @@ public:
     virtual std::uint64_t TypeID() const;
     /// The wrapper's value as a variant: the VariantValue hook's answer.
     virtual fw::Variant VariantValue() const;
-    /// Writes the value to a file as a property list (XML or binary) and
-    /// answers whether it was written. Not built yet: answers false.
+    /// Writes the value to a file as a property list, XML or binary, and
+    /// answers whether it was written (Write's answer; its reason is not
+    /// passed on). fw::IllegalCastException, before anything else, when the
+    /// class does not implement CFPropertyList.
+    ///
+    /// The file is replaced only once the new one is whole: the list goes to
+    /// a temporary file beside it (beside the file a symbolic link names),
+    /// made through a CFURL and a CFWriteStream, which after a successful
+    /// Write and Close takes the file's name and its permission bits. On
+    /// any failure (also an error raised by Write, which propagates) the
+    /// temporary file is removed and the file is left as it was. A nil file
+    /// item gives false and touches nothing.
     virtual bool WriteToFile(const std::shared_ptr<fw::FileItem>& file, bool asXML);
 
     // Hooks that subclasses supply.
@@ -166,6 +177,15 @@ public:
     /// The platform's name of a type identifier; the empty text for 0 and for
     /// an identifier the platform does not know.
     static fw::Text TypeDescription(std::uint32_t typeID);
+
+    /// The property list of the text's bytes (NewCFPropertyList with the
+    /// mutability); nil, without the reason, when they hold none.
+    static std::shared_ptr<CFPropertyList> CreateFromPListString(const fw::Text& text, std::int64_t mutability);
+    /// The property list of the file's bytes, read whole (FileItem::ReadAll,
+    /// whose fw::IOException propagates), as CreateFromPListString reads
+    /// them. fw::NilObjectException for a nil file item.
+    static std::shared_ptr<CFPropertyList> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file,
+                                                               std::int64_t mutability);
 
 protected:
     /// Construction that keeps no reference.

@@ -5,6 +5,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "cfobjects/framework/Text.h"
@@ -13,7 +14,10 @@
 namespace CoreFoundation {
 
 class CFBundle;
+class CFData;
+class CFPropertyList;
 class CFType;
+class CFWriteStream;
 
 /// A new wrapper of the system bundle "com.apple.CoreFoundation" at every
 /// call; nil when the platform knows no such bundle.
@@ -32,6 +36,27 @@ CFStringRef CFConstant(const fw::Text& name);
 /// byte buffer a CFData; a wrapper itself, not copied. Nil for any other
 /// value. The classes' own construction errors pass through.
 std::shared_ptr<CFType> CFTypeFromVariant(const fw::Variant& value);
+
+/// The property list the data holds (XML or binary), wrapped in the class of
+/// its root (CFType::NewObject with the mutability: 0 immutable, 1 mutable
+/// containers, 2 mutable containers, strings and data), and `error` empty;
+/// nil and the platform's reason in `error` when the data holds no list.
+/// fw::NilObjectException for nil data.
+std::shared_ptr<CFPropertyList> NewCFPropertyList(const std::shared_ptr<CFData>& data, std::int64_t mutability,
+                                                  fw::Text& error);
+/// The same of the text's bytes, taken unchanged.
+std::shared_ptr<CFPropertyList> NewCFPropertyList(const fw::Text& text, std::int64_t mutability, fw::Text& error);
+
+/// Writes the list to the stream in the format (100 XML, 200 binary; any
+/// number is passed on): through CFPropertyListWrite, resolved by name,
+/// when the platform has it (asked once per run,
+/// PropertyListWriteAvailability), else through the linked
+/// CFPropertyListWriteToStream. `error` is the platform's reason, empty when
+/// there is none; the answer is whether bytes were written without one.
+/// fw::NilObjectException for a nil list or stream; fw::FunctionNotFoundException
+/// when CFPropertyListWrite was reported available but cannot be resolved.
+bool Write(const std::shared_ptr<CFPropertyList>& list, const std::shared_ptr<CFWriteStream>& stream,
+           std::int64_t format, fw::Text& error);
 
 /// A range with `location` first; both are the platform's 64-bit index.
 CFRange CFRangeMake(CFIndex location, CFIndex length);

@@ -85,4 +85,12 @@ std::shared_ptr<fw::Dictionary> CFBoolean::MakeCache() {
     return wrappers;
 }
 
+std::shared_ptr<CFBoolean> CFBoolean::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFBoolean>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFBoolean> CFBoolean::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFBoolean>(CFType::CreateFromPListString(text, 0));
+}
+
 }  // namespace CoreFoundation

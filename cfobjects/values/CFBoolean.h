@@ -63,6 +63,13 @@ public:
     static std::shared_ptr<CFBoolean> GetFalse();
     static std::shared_ptr<CFBoolean> GetTrue();
 
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFBoolean: nil when the file holds no
+    /// list; fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFBoolean> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFBoolean> CreateFromPListString(const fw::Text& text);
+
 private:
     /// The two shared wrappers, keyed by their Boolean values.
     static std::shared_ptr<fw::Dictionary> MakeCache();

@@ -2,6 +2,7 @@
 
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/core/ClassCache.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -43,6 +44,14 @@ std::int64_t CFData::Length() const {
 std::uint64_t CFData::ClassID() {
     static ClassCache<std::uint64_t> cache;
     return cache.Get([] { return ::CFDataGetTypeID(); });
+}
+
+std::shared_ptr<CFData> CFData::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFData>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFData> CFData::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFData>(CFType::CreateFromPListString(text, 0));
 }
 
 }  // namespace CoreFoundation

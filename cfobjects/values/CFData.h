@@ -39,6 +39,13 @@ public:
 
     /// The platform's type identifier of data, asked once per run.
     static std::uint64_t ClassID();
+
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFData: nil when the file holds no list;
+    /// fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFData> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFData> CreateFromPListString(const fw::Text& text);
 };
 
 }  // namespace CoreFoundation

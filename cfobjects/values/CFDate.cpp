@@ -7,6 +7,7 @@
 #include "cfobjects/core/ClassCache.h"
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -107,6 +108,14 @@ double CFDate::AbsoluteTimeIntervalSince1904() {
         return interval;
     });
     return exported.value_or(kKnownIntervalSince1904);
+}
+
+std::shared_ptr<CFDate> CFDate::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFDate>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFDate> CFDate::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFDate>(CFType::CreateFromPListString(text, 0));
 }
 
 }  // namespace CoreFoundation

@@ -64,6 +64,13 @@ public:
     /// The platform's current absolute time.
     static double CurrentAbsoluteTime();
 
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFDate: nil when the file holds no list;
+    /// fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFDate> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFDate> CreateFromPListString(const fw::Text& text);
+
 private:
     /// Seconds from 1904-01-01 00:00:00 GMT to 2001-01-01 00:00:00 GMT, read
     /// once per run from the Carbon bundle's "kCFAbsoluteTimeIntervalSince1904";

@@ -1,6 +1,7 @@
 #include "cfobjects/values/CFMutableData.h"
 
 #include "cfobjects/core/Binding.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 // The adopting form of the base is called directly, as the data classes do.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -71,6 +72,14 @@ void CFMutableData::Replace(std::int64_t location, std::int64_t length, const vo
     const auto getLength = Resolve<ByName::CFDataGetLength>();
     if (newLength < 0 || !RangeWithin(Handle(), location, length, getLength)) return;
     replaceBytes(MutableRef(Handle()), CFRangeMake(location, length), BytesOf(bytes), newLength);
+}
+
+std::shared_ptr<CFMutableData> CFMutableData::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFMutableData>(CFType::CreateFromPListFile(file, 2));
+}
+
+std::shared_ptr<CFMutableData> CFMutableData::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFMutableData>(CFType::CreateFromPListString(text, 2));
 }
 
 }  // namespace CoreFoundation

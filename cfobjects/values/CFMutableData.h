@@ -39,6 +39,14 @@ public:
     /// `bytes`; a nil address deletes the range. Nothing for a negative
     /// `newLength`.
     virtual void Replace(std::int64_t location, std::int64_t length, const void* bytes, std::int64_t newLength);
+
+    /// The property list of the file, read with its containers, strings and data
+    /// mutable (mutability 2) by CFType::CreateFromPListFile, as a CFMutableData:
+    /// nil when the file holds no list; fw::IllegalCastException when its root is
+    /// of another class.
+    static std::shared_ptr<CFMutableData> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFMutableData> CreateFromPListString(const fw::Text& text);
 };
 
 }  // namespace CoreFoundation

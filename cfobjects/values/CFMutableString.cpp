@@ -3,6 +3,7 @@
 #include "cfobjects/core/Binding.h"
 #include "cfobjects/core/ClassCache.h"
 #include "cfobjects/framework/PlatformString.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -83,6 +84,14 @@ const std::vector<fw::Text>& CFMutableString::NormalizationFormNames() {
     static ClassCache<std::vector<fw::Text>> cache;
     // The position of a name is the platform's form number.
     return cache.Get([] { return std::vector<fw::Text>{"NFD", "NFKD", "NFC", "NFKC"}; });
+}
+
+std::shared_ptr<CFMutableString> CFMutableString::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFMutableString>(CFType::CreateFromPListFile(file, 2));
+}
+
+std::shared_ptr<CFMutableString> CFMutableString::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFMutableString>(CFType::CreateFromPListString(text, 2));
 }
 
 }  // namespace CoreFoundation

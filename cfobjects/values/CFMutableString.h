@@ -54,6 +54,14 @@ public:
     /// CFStringTrimWhitespace.
     virtual void TrimWhitespace();
 
+    /// The property list of the file, read with its containers, strings and data
+    /// mutable (mutability 2) by CFType::CreateFromPListFile, as a CFMutableString:
+    /// nil when the file holds no list; fw::IllegalCastException when its root is
+    /// of another class.
+    static std::shared_ptr<CFMutableString> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFMutableString> CreateFromPListString(const fw::Text& text);
+
 private:
     /// The form names in the order of the platform's form numbers, made on
     /// first use.

@@ -8,6 +8,7 @@
 #include "cfobjects/core/StoredObject.h"
 #include "cfobjects/framework/NilObjectException.h"
 #include "cfobjects/system/CFBundle.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -187,6 +188,14 @@ std::shared_ptr<CFNumber> CFNumber::SpecialValue(const fw::Text& name) {
     const CFTypeRef number = ObjectStoredAt(bundle->DataPointerNotRetained(name));
     if (!number) return nullptr;
     return New<CFNumber>(number, HasOwnership(false));
+}
+
+std::shared_ptr<CFNumber> CFNumber::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFNumber>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFNumber> CFNumber::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFNumber>(CFType::CreateFromPListString(text, 0));
 }
 
 }  // namespace CoreFoundation

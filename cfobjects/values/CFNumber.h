@@ -73,6 +73,13 @@ public:
     static std::shared_ptr<CFNumber> NegativeInfinity();
     static std::shared_ptr<CFNumber> PositiveInfinity();
 
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFNumber: nil when the file holds no list;
+    /// fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFNumber> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFNumber> CreateFromPListString(const fw::Text& text);
+
 private:
     /// A new wrapper over the number exported under that name by the Carbon
     /// bundle; nil when there is no such number. fw::NilObjectException when

@@ -9,6 +9,7 @@
 #include "cfobjects/core/CoreFoundation.h"
 #include "cfobjects/framework/PlatformString.h"
 #include "cfobjects/framework/TextEncoding.h"
+#include "cfobjects/framework/IllegalCastException.h"
 
 namespace CoreFoundation {
 
@@ -142,6 +143,14 @@ fw::Text CFString::StringValue() const {
 std::uint64_t CFString::ClassID() {
     static ClassCache<std::uint64_t> cache;
     return cache.Get([] { return ::CFStringGetTypeID(); });
+}
+
+std::shared_ptr<CFString> CFString::CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file) {
+    return fw::CheckedCast<CFString>(CFType::CreateFromPListFile(file, 0));
+}
+
+std::shared_ptr<CFString> CFString::CreateFromPListString(const fw::Text& text) {
+    return fw::CheckedCast<CFString>(CFType::CreateFromPListString(text, 0));
 }
 
 }  // namespace CoreFoundation

@@ -94,6 +94,13 @@ public:
 
     /// The platform's string type identifier, asked once per run.
     static std::uint64_t ClassID();
+
+    /// The property list of the file, read immutable (mutability 0) by
+    /// CFType::CreateFromPListFile, as a CFString: nil when the file holds no list;
+    /// fw::IllegalCastException when its root is of another class.
+    static std::shared_ptr<CFString> CreateFromPListFile(const std::shared_ptr<fw::FileItem>& file);
+    /// The same of the text's bytes (CFType::CreateFromPListString).
+    static std::shared_ptr<CFString> CreateFromPListString(const fw::Text& text);
 };
 
 }  // namespace CoreFoundation

@@ -1,0 +1,339 @@
+// The reader of binary property lists.
+#include "BinaryPListReader.h"
+
+#include "ArrayImpl.h"
+#include "DictionaryImpl.h"
+#include "Retained.h"
+
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFString.h>
+
+#include <bit>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+namespace tv::plists {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kTrailerSize = 32;
+
+// Marks the slot of an object being decoded.
+const char kBusyMark = 0;
+const CFTypeRef kBusy = &kBusyMark;
+
+// What building objects costs against the budget: a share per object, per
+// reference it holds and per byte of its contents.
+constexpr uint64_t kObjectCost = 32;
+constexpr uint64_t kReferenceCost = 8;
+
+std::string at(size_t offset) {
+    return " at offset " + std::to_string(offset);
+}
+
+}  // namespace
+
+BinaryPListReader::BinaryPListReader(const uint8_t* bytes, size_t size, Mutabilities mutabilities) noexcept
+    : bytes_(bytes), size_(size), mutabilities_(mutabilities) {}
+
+BinaryPListReader::~BinaryPListReader() {
+    releaseAll();
+}
+
+void BinaryPListReader::releaseAll() noexcept {
+    for (CFTypeRef& slot : slots_) {
+        if (slot && slot != kBusy) release(slot);
+        slot = nullptr;
+    }
+}
+
+bool BinaryPListReader::fail(std::string reason) {
+    if (error_.empty()) error_ = std::move(reason);
+    return false;
+}
+
+bool BinaryPListReader::spend(uint64_t cost) {
+    if (cost <= budget_) {
+        budget_ -= cost;
+        return true;
+    }
+    return fail("its objects, made anew for each reference, would grow far beyond the size of the list");
+}
+
+uint64_t BinaryPListReader::bigEndian(size_t at, unsigned width) const noexcept {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) value = (value << 8) | bytes_[at + i];
+    return value;
+}
+
+CFPropertyListRef BinaryPListReader::read(std::string& error) {
+    error_.clear();
+    CFTypeRef root = nullptr;
+    if (readTrailer()) {
+        // Never exhausted in reading every object once (see kObjectCost).
+        budget_ = 32 * static_cast<uint64_t>(size_) + (uint64_t(1) << 20);
+        slots_.assign(objectCount_, nullptr);
+        bool owned = false;
+        root = object(top_, 0, false, owned);
+        if (root && !owned) retain(root);
+    }
+    releaseAll();
+    if (!root) error = "Corrupt binary property list: " + error_;
+    return root;
+}
+
+bool BinaryPListReader::readTrailer() {
+    if (size_ < kHeaderSize + 1 + 1 + kTrailerSize) return fail("it is too short to hold a trailer");
+    const size_t trailer = size_ - kTrailerSize;
+    offsetSize_ = bytes_[trailer + 6];
+    refSize_ = bytes_[trailer + 7];
+    objectCount_ = bigEndian(trailer + 8, 8);
+    top_ = bigEndian(trailer + 16, 8);
+    const uint64_t tableOffset = bigEndian(trailer + 24, 8);
+
+    if (offsetSize_ < 1 || offsetSize_ > 8) {
+        return fail("the size of its offsets (" + std::to_string(offsetSize_) + ") is not 1 to 8 bytes");
+    }
+    if (refSize_ < 1 || refSize_ > 8) {
+        return fail("the size of its object references (" + std::to_string(refSize_) + ") is not 1 to 8 bytes");
+    }
+    if (objectCount_ == 0) return fail("it holds no objects");
+    if (top_ >= objectCount_) {
+        return fail("its root object (" + std::to_string(top_) + ") is not one of its " +
+                    std::to_string(objectCount_) + " objects");
+    }
+    if (tableOffset <= kHeaderSize || tableOffset >= trailer) {
+        return fail("its offset table (at " + std::to_string(tableOffset) + ") lies outside the data");
+    }
+    if (objectCount_ > (trailer - tableOffset) / offsetSize_) {
+        return fail("its offset table of " + std::to_string(objectCount_) +
+                    " offsets does not fit between its start and the trailer");
+    }
+    end_ = static_cast<size_t>(tableOffset);
+    return true;
+}
+
+bool BinaryPListReader::offsetOf(uint64_t index, size_t& offset) {
+    const uint64_t value = bigEndian(end_ + static_cast<size_t>(index) * offsetSize_, offsetSize_);
+    if (value < kHeaderSize || value >= end_) {
+        return fail("object " + std::to_string(index) + " lies outside the object area (offset " +
+                    std::to_string(value) + ")");
+    }
+    offset = static_cast<size_t>(value);
+    return true;
+}
+
+bool BinaryPListReader::readRef(size_t at, uint64_t& index) {
+    index = bigEndian(at, refSize_);
+    if (index >= objectCount_) {
+        return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(objectCount_) +
+                    plists::at(at));
+    }
+    return true;
+}
+
+bool BinaryPListReader::readCount(size_t& pos, unsigned info, uint64_t& count) {
+    if (info != 0xF) {
+        count = info;
+        return true;
+    }
+    if (!within(pos, 1)) return fail("a count runs past the object area" + at(pos));
+    const uint8_t marker = bytes_[pos];
+    if ((marker >> 4) != 0x1 || (marker & 0xF) > 3) return fail("a count is not an integer of 1 to 8 bytes" + at(pos));
+    const unsigned width = 1u << (marker & 0xF);
+    if (!within(pos + 1, width)) return fail("a count runs past the object area" + at(pos));
+    count = bigEndian(pos + 1, width);
+    if (width == 8 && count > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return fail("a count is negative" + at(pos));
+    }
+    pos += 1 + width;
+    return true;
+}
+
+CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, bool& owned) {
+    owned = false;
+    CFTypeRef& slot = slots_[index];  // slots_ never grows while reading
+    if (slot == kBusy) return fail("object " + std::to_string(index) + " holds itself"), nullptr;
+    if (slot && !isKey && !mutabilities_.leaves) return slot;
+
+    Kind kind;
+    if (slot) {
+        kind = kindOf(slot);
+    } else {
+        size_t offset = 0;
+        if (!offsetOf(index, offset)) return nullptr;
+        static constexpr Kind kByMarker[16] = {Kind::Boolean, Kind::Number, Kind::Number, Kind::Date,
+                                               Kind::Data,    Kind::String, Kind::String, Kind::Other,
+                                               Kind::Other,   Kind::Other,  Kind::Array,  Kind::Other,
+                                               Kind::Other,   Kind::Dictionary, Kind::Other, Kind::Other};
+        kind = kByMarker[bytes_[offset] >> 4];
+        if (isKey && kind != Kind::String) {
+            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+        }
+        slot = kBusy;
+        Retained made(decode(offset, depth));
+        slot = nullptr;
+        if (!made) return nullptr;
+        // Containers read as mutable are made anew for each reference.
+        if (mutabilities_.containers && (kind == Kind::Array || kind == Kind::Dictionary)) {
+            owned = true;
+            return made.detach();
+        }
+        slot = made.detach();
+    }
+
+    if (isKey) {
+        if (kind != Kind::String) {
+            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+        }
+        return slot;
+    }
+    if (mutabilities_.leaves && (kind == Kind::String || kind == Kind::Data)) {
+        const uint64_t length = kind == Kind::String
+                                    ? 2 * static_cast<uint64_t>(CFStringGetLength(static_cast<CFStringRef>(slot)))
+                                    : static_cast<uint64_t>(CFDataGetLength(static_cast<CFDataRef>(slot)));
+        if (!spend(kObjectCost + length)) return nullptr;
+        owned = true;
+        return mutableCopy(slot);
+    }
+    return slot;
+}
+
+CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
+    const uint8_t marker = bytes_[pos];
+    const unsigned type = marker >> 4, info = marker & 0xF;
+    const size_t start = pos++;
+    switch (type) {
+        case 0x0:
+            if (marker == 0x08) return retain(kCFBooleanFalse);
+            if (marker == 0x09) return retain(kCFBooleanTrue);
+            if (marker == 0x00) return fail("a null object cannot stand in a property list" + at(start)), nullptr;
+            break;
+        case 0x1: {
+            if (info > 4) break;
+            const unsigned width = 1u << info;
+            if (!within(pos, width)) return fail("an integer runs past the object area" + at(start)), nullptr;
+            int64_t value;
+            if (width == 16) {
+                // Kept only when it is a signed 64-bit integer: never cut down.
+                const uint64_t high = bigEndian(pos, 8), low = bigEndian(pos + 8, 8);
+                const bool fits = (high == 0 && static_cast<int64_t>(low) >= 0) ||
+                                  (high == ~uint64_t(0) && static_cast<int64_t>(low) < 0);
+                if (!fits) return fail("an integer lies beyond the signed 64-bit range" + at(start)), nullptr;
+                value = static_cast<int64_t>(low);
+            } else {
+                // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
+                value = static_cast<int64_t>(bigEndian(pos, width));
+            }
+            if (!spend(kObjectCost)) return nullptr;
+            CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
+            if (!number) throw std::bad_alloc();
+            return number;
+        }
+        case 0x2: {
+            if (info != 2 && info != 3) break;
+            const unsigned width = 1u << info;
+            if (!within(pos, width)) return fail("a real number runs past the object area" + at(start)), nullptr;
+            if (!spend(kObjectCost)) return nullptr;
+            CFNumberRef number;
+            if (width == 4) {
+                const float value = std::bit_cast<float>(static_cast<uint32_t>(bigEndian(pos, 4)));
+                number = CFNumberCreate(nullptr, kCFNumberFloat32Type, &value);
+            } else {
+                const double value = std::bit_cast<double>(bigEndian(pos, 8));
+                number = CFNumberCreate(nullptr, kCFNumberFloat64Type, &value);
+            }
+            if (!number) throw std::bad_alloc();
+            return number;
+        }
+        case 0x3: {
+            if (marker != 0x33) break;
+            if (!within(pos, 8)) return fail("a date runs past the object area" + at(start)), nullptr;
+            if (!spend(kObjectCost)) return nullptr;
+            CFDateRef date = CFDateCreate(nullptr, std::bit_cast<double>(bigEndian(pos, 8)));
+            if (!date) throw std::bad_alloc();
+            return date;
+        }
+        case 0x4: {
+            uint64_t count = 0;
+            if (!readCount(pos, info, count)) return nullptr;
+            if (!within(pos, count)) return fail("data runs past the object area" + at(start)), nullptr;
+            if (!spend(kObjectCost + count)) return nullptr;
+            CFDataRef data = CFDataCreate(nullptr, bytes_ + pos, static_cast<CFIndex>(count));
+            if (!data) throw std::bad_alloc();
+            return data;
+        }
+        case 0x5:
+        case 0x6: {
+            uint64_t count = 0;
+            if (!readCount(pos, info, count)) return nullptr;
+            const unsigned unit = type == 0x5 ? 1 : 2;
+            if (count > (end_ - pos) / unit) return fail("a string runs past the object area" + at(start)), nullptr;
+            if (!spend(kObjectCost + 2 * count)) return nullptr;
+            return unit == 1 ? stringFromBytes(bytes_ + pos, count) : stringFromUTF16BE(bytes_ + pos, count);
+        }
+        case 0x8:
+            return fail("keyed-archive UIDs cannot stand in a property list" + at(start)), nullptr;
+        case 0xA:
+        case 0xD: {
+            if (depth + 1 > kMaxDepth) {
+                return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep"), nullptr;
+            }
+            uint64_t count = 0;
+            if (!readCount(pos, info, count)) return nullptr;
+            const uint64_t refs = (end_ - pos) / refSize_;
+            if (count > (type == 0xA ? refs : refs / 2)) {
+                return fail("the references of a container run past the object area" + at(start)), nullptr;
+            }
+            return type == 0xA ? decodeArray(pos, count, depth + 1) : decodeDictionary(pos, count, depth + 1);
+        }
+        case 0xC:
+            return fail("sets cannot stand in a property list" + at(start)), nullptr;
+        default:
+            break;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", marker);
+    return fail(std::string("unknown object marker ") + code + at(start)), nullptr;
+}
+
+CFTypeRef BinaryPListReader::decodeArray(size_t pos, uint64_t count, unsigned depth) {
+    if (!spend(kObjectCost + kReferenceCost * count)) return nullptr;
+    ArrayBuilder builder;
+    builder.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t index = 0;
+        if (!readRef(pos + i * refSize_, index)) return nullptr;
+        bool owned = false;
+        const CFTypeRef element = object(index, depth, false, owned);
+        if (!element) return nullptr;
+        Retained ownedElement(owned ? element : nullptr);
+        builder.append(element);
+    }
+    return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+}
+
+CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count, unsigned depth) {
+    if (!spend(kObjectCost + 2 * kReferenceCost * count)) return nullptr;
+    DictionaryBuilder builder;
+    builder.reserve(count);
+    const size_t values = pos + count * refSize_;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t keyIndex = 0, valueIndex = 0;
+        if (!readRef(pos + i * refSize_, keyIndex) || !readRef(values + i * refSize_, valueIndex)) return nullptr;
+        bool ownedKey = false, ownedValue = false;
+        const CFTypeRef key = object(keyIndex, depth, true, ownedKey);
+        if (!key) return nullptr;
+        const CFTypeRef value = object(valueIndex, depth, false, ownedValue);
+        if (!value) return nullptr;
+        Retained heldValue(ownedValue ? value : nullptr);
+        builder.set(key, value);
+    }
+    return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+}
+
+}  // namespace tv::plists

@@ -1,0 +1,66 @@
+// The writer of binary property lists ("bplist00").
+#pragma once
+
+#include "PListOutput.h"
+#include "PListValues.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tv::plists {
+
+// Writes a value as a binary property list: the header, every object once,
+// the table of their offsets and the trailer. Equal strings, numbers, dates
+// and data are written once, and so is a container reached more than once;
+// dictionary keys are written in the order of their UTF-16 code units, so
+// equal values give equal bytes.
+//
+// prepare() gathers the objects and checks the whole value on the way, as
+// XMLPListCheck does for XML but for the strings and dates only XML cannot
+// carry; write() then writes it.
+class BinaryPListWriter {
+public:
+    // True when the value can be written; else false, with the reason in
+    // `error`. The root must not be NULL. Throws std::bad_alloc.
+    bool prepare(CFTypeRef root, std::string& error);
+    // Writes the value prepare() accepted. Throws std::bad_alloc.
+    void write(PListOutput& out) const;
+
+private:
+    // What a number is written as.
+    enum class NumberForm : uint8_t { Integer, Real32, Real64 };
+
+    struct Entry {
+        CFTypeRef object;
+        Kind kind;
+        NumberForm form;
+        bool done;        // containers: every value in it was gathered
+        uint64_t bits;    // numbers and dates: the value's bits
+        size_t hash;
+        size_t firstRef;  // containers: where their references begin in refs_
+    };
+
+    // The index of the value, gathered with everything in it when new;
+    // kFailed (with error_ set) when the value cannot be written.
+    uint64_t add(const void* value, const char* what, unsigned depth, bool checkObject);
+    bool sameValue(const Entry& entry, const Entry& other) const noexcept;
+    void grow();
+    bool fail(std::string reason);
+    void writeObject(const Entry& entry, PListOutput& out) const;
+    static void writeCount(PListOutput& out, unsigned type, uint64_t count);
+
+    static constexpr uint64_t kFailed = ~uint64_t(0);
+
+    std::vector<Entry> objects_;
+    std::vector<uint64_t> refs_;
+    // Open addressing over objects_ (indices; kEmpty for a free slot):
+    // leaves by their value, containers by their address.
+    std::vector<uint32_t> slots_;
+    unsigned refSize_ = 1;
+    std::string error_;
+
+    static constexpr uint32_t kEmpty = ~uint32_t(0);
+};
+
+}  // namespace tv::plists

@@ -1,0 +1,57 @@
+// Property lists inside the library: what both formats share. The limits
+// every reader and writer keeps, the mutability a list is read with, the
+// kinds of value a list holds, and the making of its leaves (strings and
+// data) from the bytes of a file.
+#pragma once
+
+#include "Runtime.h"
+
+#include <CoreFoundation/CFPropertyList.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tv::plists {
+
+// Containers nested deeper than this are refused by the readers and the
+// writers alike, so that no list read or written needs more stack than this
+// many levels.
+constexpr unsigned kMaxDepth = 512;
+
+// What a list read may be changed in.
+struct Mutabilities {
+    bool containers = false;  // arrays and dictionaries
+    bool leaves = false;      // strings and data
+
+    // Containers from option 1 on, strings and data from option 2 on.
+    static constexpr Mutabilities of(CFOptionFlags option) noexcept { return {option >= 1, option >= 2}; }
+};
+
+// The kinds of value a property list may hold, and the rest.
+enum class Kind { String, Number, Boolean, Date, Data, Array, Dictionary, Other };
+
+// The kind of a live object.
+Kind kindOf(CFTypeRef cf) noexcept;
+
+// The name of an object's type ("CFNull"), for error texts.
+const char* typeName(CFTypeRef cf) noexcept;
+
+// New immutable strings, owned by the caller; each throws std::bad_alloc.
+// Bytes of one byte per character (a byte above 0x7F is taken as Latin-1).
+CFStringRef stringFromBytes(const uint8_t* bytes, size_t count);
+// `count` big-endian UTF-16 code units.
+CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count);
+// UTF-8 text; nullptr when it is not well-formed.
+CFStringRef stringFromUTF8(std::string_view text);
+
+// The UTF-16 code units of UTF-8 text, in `units` (its storage is reused);
+// false when the text is not well-formed. Throws std::bad_alloc.
+bool decodeUTF8(std::string_view text, std::u16string& units);
+
+// A new mutable copy of a string or data object, owned by the caller;
+// throws std::bad_alloc.
+CFTypeRef mutableCopy(CFTypeRef leaf);
+
+}  // namespace tv::plists

@@ -1,0 +1,129 @@
+// The check of a value before it is written as a property list.
+#include "XMLPListCheck.h"
+
+#include "ArrayImpl.h"
+#include "DictionaryImpl.h"
+#include "PListDates.h"
+#include "PListValues.h"
+#include "StringImpl.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace tv::plists {
+
+namespace {
+
+// The first character of the text XML cannot carry, or -1.
+long firstBadXMLCharacter(std::u16string_view text) noexcept {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n' && c != u'\r') return c;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return c;
+            ++i;
+        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+// Whether a collection's callbacks retain its values as objects: each was
+// then known to be an object when it was stored.
+bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
+    return retain && retain == kCFTypeArrayCallBacks.retain;
+}
+
+}  // namespace
+
+bool XMLPListCheck::check(CFTypeRef root, std::string& error) {
+    containers_.clear();
+    error_.clear();
+    const bool ok = visitMember(root, "the property list", 0, true);
+    containers_.clear();
+    if (!ok) error = std::move(error_);
+    return ok;
+}
+
+bool XMLPListCheck::fail(std::string reason) {
+    error_ = std::move(reason);
+    return false;
+}
+
+bool XMLPListCheck::visitMember(const void* value, const char* what, unsigned depth, bool checkObject) {
+    if (!value) return fail(std::string(what) + " is NULL");
+    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object");
+    return visit(value, depth);
+}
+
+bool XMLPListCheck::checkXMLString(CFTypeRef string, const char* what) {
+    const long bad = firstBadXMLCharacter(*stringText(string, "CFPropertyListWrite"));
+    if (bad < 0) return true;
+    char code[24];
+    std::snprintf(code, sizeof code, "U+%04lX", bad);
+    return fail(std::string(what) + " holds a character that XML cannot carry (" + code + ")");
+}
+
+bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
+    const Kind kind = kindOf(value);
+    switch (kind) {
+        case Kind::String:
+            return checkXMLString(value, "a string");
+        case Kind::Number:
+        case Kind::Boolean:
+        case Kind::Data:
+            return true;
+        case Kind::Date:
+            if (!dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)))) {
+                return fail("a date lies outside the years 1 to 9999 that XML can write");
+            }
+            return true;
+        case Kind::Other:
+            return fail(std::string("property lists cannot hold objects of type ") + typeName(value));
+        case Kind::Array:
+        case Kind::Dictionary:
+            break;
+    }
+
+    const auto [seen, added] = containers_.try_emplace(value, false);
+    if (!added) {
+        if (seen->second) return true;
+        return fail(kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself");
+    }
+    if (depth + 1 > kMaxDepth) {
+        return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep");
+    }
+
+    bool ok = true;
+    if (kind == Kind::Array) {
+        const auto* array = static_cast<const __CFArray*>(value);
+        const bool check = !retainsObjects(array->callbacks.retain);
+        for (const void* element : array->values) {
+            if (!visitMember(element, "an array element", depth + 1, check)) return false;
+        }
+    } else {
+        const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
+        const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
+        const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
+        table.forEach([&](const void* key, const void* element) {
+            if (!ok) return;
+            if (!key || (checkKeys && !isObject(key))) {
+                ok = fail("a dictionary key is not an object");
+            } else if (kindOf(key) != Kind::String) {
+                ok = fail(std::string("a dictionary key is not a string but a ") + typeName(key));
+            } else if (!checkXMLString(key, "a dictionary key")) {
+                ok = false;
+            } else {
+                ok = visitMember(element, "a dictionary value", depth + 1, checkValues);
+            }
+        });
+        if (!ok) return false;
+    }
+    // Looked up again: the table may have grown meanwhile.
+    containers_[value] = true;
+    return true;
+}
+
+}  // namespace tv::plists

@@ -1,0 +1,206 @@
+// The writer of XML property lists.
+#include "XMLPListWriter.h"
+
+#include "ArrayImpl.h"
+#include "DictionaryImpl.h"
+#include "PListDates.h"
+#include "PListValues.h"
+#include "StringImpl.h"
+
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFNumber.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace tv::plists {
+
+namespace {
+
+constexpr std::string_view kPrologue =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kEpilogue = "</plist>\n";
+
+// Base64 text of data is written in lines of this many characters.
+constexpr size_t kBase64Line = 76;
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::u16string_view textOf(CFTypeRef string) noexcept {
+    return *stringText(string, "CFPropertyListWrite");
+}
+
+void writeBase64(const uint8_t* bytes, size_t count, unsigned depth, PListOutput& out,
+                 void (*indent)(unsigned, PListOutput&)) {
+    const size_t digits = (count + 2) / 3 * 4;
+    size_t written = 0;
+    size_t i = 0;
+    while (written < digits) {
+        indent(depth, out);
+        const size_t line = std::min(kBase64Line, digits - written);
+        char* text = out.extend(line + 1);
+        for (size_t k = 0; k < line; k += 4, i += 3) {
+            const uint32_t group = (uint32_t(bytes[i]) << 16) | (i + 1 < count ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                                   (i + 2 < count ? uint32_t(bytes[i + 2]) : 0);
+            text[k] = kBase64Digits[(group >> 18) & 63];
+            text[k + 1] = kBase64Digits[(group >> 12) & 63];
+            text[k + 2] = i + 1 < count ? kBase64Digits[(group >> 6) & 63] : '=';
+            text[k + 3] = i + 2 < count ? kBase64Digits[group & 63] : '=';
+        }
+        text[line] = '\n';
+        written += line;
+    }
+}
+
+}  // namespace
+
+void XMLPListWriter::write(CFTypeRef root, PListOutput& out) {
+    out.put(kPrologue);
+    writeValue(root, 0, out);
+    out.put(kEpilogue);
+}
+
+void XMLPListWriter::writeIndent(unsigned depth, PListOutput& out) {
+    char* tabs = out.extend(depth);
+    std::fill(tabs, tabs + depth, '\t');
+}
+
+void XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
+    // At most 5 bytes ("&#13;", "&amp;") for a code unit, 4 for a pair.
+    char* start = out.extend(5 * text.size());
+    char* p = start;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c < 0x80) {
+            switch (c) {
+                case '&': p = std::copy_n("&amp;", 5, p); break;
+                case '<': p = std::copy_n("&lt;", 4, p); break;
+                case '>': p = std::copy_n("&gt;", 4, p); break;
+                // A carriage return written as itself would read back as a
+                // line feed.
+                case '\r': p = std::copy_n("&#13;", 5, p); break;
+                default: *p++ = static_cast<char>(c);
+            }
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            // Paired: the check before writing refused unpaired ones.
+            const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+            *p++ = static_cast<char>(0xF0 | (full >> 18));
+            *p++ = static_cast<char>(0x80 | ((full >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((full >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (full & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.shrink(static_cast<size_t>(start + 5 * text.size() - p));
+}
+
+void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& out) {
+    writeIndent(depth, out);
+    switch (kindOf(value)) {
+        case Kind::String:
+            out.put("<string>");
+            writeText(textOf(value), out);
+            out.put("</string>\n");
+            return;
+        case Kind::Boolean:
+            out.put(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>\n" : "<false/>\n");
+            return;
+        case Kind::Number: {
+            const auto number = static_cast<CFNumberRef>(value);
+            char digits[64];
+            char* end = digits;
+            if (CFNumberIsFloatType(number)) {
+                double real = 0;
+                CFNumberGetValue(number, kCFNumberFloat64Type, &real);
+                out.put("<real>");
+                if (std::isnan(real)) {
+                    out.put("nan");
+                } else if (std::isinf(real)) {
+                    out.put(real > 0 ? "+infinity" : "-infinity");
+                } else {
+                    end = std::to_chars(digits, digits + sizeof digits, real).ptr;
+                    out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
+                }
+                out.put("</real>\n");
+            } else {
+                int64_t integer = 0;
+                CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
+                end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+                out.put("<integer>");
+                out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
+                out.put("</integer>\n");
+            }
+            return;
+        }
+        case Kind::Date:
+            out.put("<date>");
+            out.put(*dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value))));
+            out.put("</date>\n");
+            return;
+        case Kind::Data: {
+            const auto data = static_cast<CFDataRef>(value);
+            const auto count = static_cast<size_t>(CFDataGetLength(data));
+            if (count == 0) {
+                out.put("<data>\n");
+                writeIndent(depth, out);
+                out.put("</data>\n");
+                return;
+            }
+            out.put("<data>\n");
+            writeBase64(CFDataGetBytePtr(data), count, depth, out, writeIndent);
+            writeIndent(depth, out);
+            out.put("</data>\n");
+            return;
+        }
+        case Kind::Array: {
+            const std::vector<const void*>& values = static_cast<const __CFArray*>(value)->values;
+            if (values.empty()) {
+                out.put("<array/>\n");
+                return;
+            }
+            out.put("<array>\n");
+            for (const void* element : values) writeValue(element, depth + 1, out);
+            writeIndent(depth, out);
+            out.put("</array>\n");
+            return;
+        }
+        case Kind::Dictionary: {
+            const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
+            if (table.count() == 0) {
+                out.put("<dict/>\n");
+                return;
+            }
+            std::vector<std::pair<std::u16string_view, const void*>> pairs;
+            pairs.reserve(table.count());
+            table.forEach([&](const void* key, const void* element) { pairs.emplace_back(textOf(key), element); });
+            std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            out.put("<dict>\n");
+            for (const auto& [key, element] : pairs) {
+                writeIndent(depth + 1, out);
+                out.put("<key>");
+                writeText(key, out);
+                out.put("</key>\n");
+                writeValue(element, depth + 1, out);
+            }
+            writeIndent(depth, out);
+            out.put("</dict>\n");
+            return;
+        }
+        case Kind::Other:
+            return;
+    }
+}
+
+}  // namespace tv::plists
