@@ -5,6 +5,7 @@
 #include "BundleFolder.h"
 
 #include "DictionaryImpl.h"
+#include "PropertyListImpl.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFBundle.h>
@@ -79,7 +80,13 @@ std::optional<std::string> readInfoPlistBytes(const std::string& path) {
 // caller; nullptr when they hold no list, or a list whose root is not a
 // dictionary.
 CFDictionaryRef parseInfoPlist(const std::string& bytes) {
-    (void)bytes;
+    std::string error;
+    const CFPropertyListRef list =
+        plists::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kCFPropertyListImmutable, error);
+    if (list && asType<__CFDictionary>(list, kDictionaryTypeID, "CFBundleGetInfoDictionary")) {
+        return static_cast<CFDictionaryRef>(list);
+    }
+    release(list);
     return nullptr;
 }
 
