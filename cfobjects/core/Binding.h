@@ -69,6 +69,8 @@ inline constexpr char kCarbonFramework[] = "Carbon.framework";
     X(CFURLCreateBookmarkData, kCarbonFramework)             \
     X(CFURLCreateBookmarkDataFromFile, kCarbonFramework)     \
     X(CFURLCreateByResolvingBookmarkData, kCarbonFramework)  \
+    X(CFBundleCreate, kCoreFoundationFramework)              \
+    X(CFBundleCreateBundlesFromDirectory, kCoreFoundationFramework) \
     X(CFPropertyListWrite, kCarbonFramework)
 
 /// One entry per row of the table, named after the function.

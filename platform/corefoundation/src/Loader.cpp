@@ -199,6 +199,16 @@ void* resolve(Library library, const char* name, Kind kind) noexcept {
     });
 }
 
+void* resolveInLoaded(void* handle, const char* name, Kind kind) noexcept {
+    if (!handle || !name || !*name) return nullptr;
+    return guarded<void*>(nullptr, [&]() -> void* {
+        LoadedLibrary lib;
+        lib.handle = handle;
+        if (const link_map* image = handleImage(handle)) lib.images.push_back(image);
+        return lookUp(lib, name, kind);
+    });
+}
+
 CFIndex registerName(const char* libraryName, const char* name) noexcept {
     if (!libraryName || !name || !*name) return -1;
     return guarded<CFIndex>(-1, [&]() -> CFIndex {

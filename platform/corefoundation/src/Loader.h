@@ -21,6 +21,12 @@ std::optional<Library> libraryNamed(const char* name) noexcept;
 // the name is hidden.
 void* resolve(Library library, const char* name, Kind kind) noexcept;
 
+// The address of an exported symbol of the library loaded with `handle`
+// (a dlopen handle), found in that library itself and never in one it uses;
+// nullptr when it has none of that name and kind. Names hidden from the
+// loader are not consulted.
+void* resolveInLoaded(void* handle, const char* name, Kind kind) noexcept;
+
 // The key of a library and symbol name registered for repeated lookups (the
 // same key for the same pair), or -1 for a missing name or when no key is
 // left. An unknown library name gets a key whose lookups find nothing.

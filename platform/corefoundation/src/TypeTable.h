@@ -103,7 +103,8 @@ void finalize(CFRuntimeBase* object);
 }  // namespace numbers
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
-}
+void finalize(CFRuntimeBase* object);
+}  // namespace bundles
 namespace dates {
 bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
 CFHashCode hash(const CFRuntimeBase* object);
@@ -165,7 +166,7 @@ inline constexpr TypeClass kTypeTable[] = {
     {kBooleanTypeID,     "CFBoolean",   nullptr,        nullptr,       booleans::describe,    nullptr},
     {kNullTypeID,        "CFNull",      nullptr,        nullptr,       nullptr,               nullptr},
     {kNumberTypeID,      "CFNumber",    numbers::equal, numbers::hash, numbers::describe,     numbers::finalize},
-    {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     nullptr},
+    {kBundleTypeID,      "CFBundle",    nullptr,        nullptr,       bundles::describe,     bundles::finalize},
     {kLocaleTypeID,      "CFLocale",    nullptr,        nullptr,       locales::describe,     nullptr},
     {kDateTypeID,        "CFDate",      dates::equal,   dates::hash,   dates::describe,       dates::finalize},
     {kDataTypeID,        "CFData",      data::equal,    data::hash,    data::describe,        data::finalize},

@@ -17,7 +17,8 @@ CF_EXTERN_C_BEGIN
 
 /* Objects of the type (0: of every type) that are alive and will be freed at
  * their last release. Constants and the objects the library keeps for the
- * whole run (system bundles, CFSTR strings) are not counted. */
+ * whole run (system bundles, CFSTR strings, the main bundle's information,
+ * bundles whose code is loaded and their information) are not counted. */
 CF_EXPORT CFIndex TVCFLiveObjectCount(CFTypeID typeID);
 
 /* How often the named public function was called since the last reset. */
@@ -30,6 +31,10 @@ CF_EXPORT void TVCFResetCallCounts(void);
  * the object may be edited. An edit refused this way changes nothing and
  * the process goes on. */
 CF_EXPORT const char* TVCFEditRefusal(CFTypeRef cf);
+
+/* Makes the bundle loader act as in secure-execution mode (AT_SECURE), as a
+ * set-user-ID program would run, while `secure` is true. */
+CF_EXPORT void TVCFSetSecureExecution(Boolean secure);
 
 CF_EXTERN_C_END
 
