@@ -7,124 +7,150 @@
 #include <CoreFoundation/TVObjectCheck.h>
 #include <CoreFoundation/TVTestHooks.h>
 
-#include <atomic>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace tv {
 
 namespace {
 
-// A set of object addresses that many threads may ask about while one
-// thread at a time changes it (under the owner's lock). The address space is
-// cut into 64 KiB chunks; each chunk that ever held an address has a bitmap
-// of its 8-byte units, found through a small open-addressing table of
-// chunks. Objects made one after the other mostly share a chunk and a few
-// cache lines of its bitmap, so recording and forgetting an object seldom
-// reaches memory the caches do not hold, and only a new chunk allocates.
+// A set of addresses that many threads may ask about while one thread at a
+// time changes it (under the owner's lock). Open addressing with linear
+// probing, where a removal moves the later entries of its run back, so that
+// recording an object allocates nothing except when the table grows; 0 marks
+// a free slot.
 //
-// Chunks are never removed (they cost 1 KiB per 64 KiB of memory that ever
-// held objects), so readers take no lock and need no retry: a chunk, once
-// published, keeps its key for good, and a table replaced by a larger one is
-// kept, since a reader may still be going through it.
+// Readers take no lock and write nothing shared: a writer makes the version
+// odd while it changes the table, and a reader that saw the version change
+// (or odd) asks again. A table replaced by a larger one is kept, since a
+// reader may still be going through it.
 class AddressSet {
 public:
     // Throws std::bad_alloc (leaving the set as it was). The caller holds the
     // owner's lock.
     void insert(uintptr_t address) {
-        Chunk* chunk = find(address >> kChunkShift);
-        if (!chunk) chunk = addChunk(address >> kChunkShift);
-        const auto [word, bit] = position(address);
-        chunk->bits[word].store(chunk->bits[word].load(std::memory_order_relaxed) | bit, std::memory_order_release);
+        if ((count_ + 1) * 2 > capacity()) grow();
+        Table* table = table_.load(std::memory_order_relaxed);
+        size_t i = table->home(address);
+        for (; slot(table, i) != 0; i = table->next(i)) {
+            if (slot(table, i) == address) return;
+        }
+        beginWrite();
+        table->slots[i].store(address, std::memory_order_relaxed);
+        endWrite();
+        ++count_;
     }
 
     // The caller holds the owner's lock.
     void erase(uintptr_t address) noexcept {
-        Chunk* chunk = find(address >> kChunkShift);
-        if (!chunk) return;
-        const auto [word, bit] = position(address);
-        chunk->bits[word].store(chunk->bits[word].load(std::memory_order_relaxed) & ~bit, std::memory_order_release);
+        Table* table = table_.load(std::memory_order_relaxed);
+        if (!table) return;
+        size_t hole = table->home(address);
+        for (; slot(table, hole) != address; hole = table->next(hole)) {
+            if (slot(table, hole) == 0) return;
+        }
+        beginWrite();
+        // An entry of the run after the hole moves into it when the hole lies
+        // between the entry's home slot and the entry itself.
+        for (size_t j = table->next(hole); slot(table, j) != 0; j = table->next(j)) {
+            const uintptr_t entry = slot(table, j);
+            const size_t fromHome = (j - table->home(entry)) & table->mask;
+            const size_t fromHole = (j - hole) & table->mask;
+            if (fromHome >= fromHole) {
+                table->slots[hole].store(entry, std::memory_order_relaxed);
+                hole = j;
+            }
+        }
+        table->slots[hole].store(0, std::memory_order_relaxed);
+        endWrite();
+        --count_;
     }
 
     // Any thread, without a lock.
     bool contains(uintptr_t address) const noexcept {
-        if (address & ((uintptr_t(1) << kUnitShift) - 1)) return false;  // no object starts there
-        const Chunk* chunk = find(address >> kChunkShift);
-        if (!chunk) return false;
-        const auto [word, bit] = position(address);
-        return (chunk->bits[word].load(std::memory_order_acquire) & bit) != 0;
+        for (;;) {
+            const uint32_t before = version_.load(std::memory_order_acquire);
+            if (before & 1) continue;  // a change is under way
+            bool found = false;
+            if (const Table* table = table_.load(std::memory_order_acquire)) {
+                // At most one pass over the table, even when what is read is
+                // half changed (the version check then rejects the answer).
+                size_t i = table->home(address);
+                for (size_t step = 0; step <= table->mask; ++step, i = table->next(i)) {
+                    const uintptr_t entry = table->slots[i].load(std::memory_order_relaxed);
+                    if (entry == address) {
+                        found = true;
+                        break;
+                    }
+                    if (entry == 0) break;
+                }
+            }
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (version_.load(std::memory_order_relaxed) == before) return found;
+        }
     }
 
 private:
-    static constexpr unsigned kUnitShift = 3;    // objects start on 8-byte boundaries
-    static constexpr unsigned kChunkShift = 16;  // 64 KiB of addresses per chunk
-    static constexpr size_t kWords = (size_t(1) << (kChunkShift - kUnitShift)) / 64;
-
-    struct Chunk {
-        uintptr_t key = 0;  // the address shifted right by kChunkShift
-        std::atomic<uint64_t> bits[kWords] = {};
-    };
-
-    // Open addressing over chunk pointers, at most half full; nullptr marks
-    // a free slot.
     struct Table {
-        explicit Table(size_t capacity) : slots(new std::atomic<Chunk*>[capacity]), mask(capacity - 1) {
-            for (size_t i = 0; i <= mask; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+        explicit Table(size_t capacity)
+            : slots(new std::atomic<uintptr_t>[capacity]),
+              mask(capacity - 1),
+              shift(64 - static_cast<unsigned>(std::countr_zero(capacity))) {
+            for (size_t i = 0; i < capacity; ++i) slots[i].store(0, std::memory_order_relaxed);
         }
-        size_t home(uintptr_t key) const noexcept {
-            return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        size_t next(size_t i) const noexcept { return (i + 1) & mask; }
+        size_t home(uintptr_t address) const noexcept {
+            return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull) >> shift;
         }
-        std::unique_ptr<std::atomic<Chunk*>[]> slots;  // a power of two in size
+        std::unique_ptr<std::atomic<uintptr_t>[]> slots;  // a power of two in size
         size_t mask;
+        unsigned shift;
     };
 
-    static std::pair<size_t, uint64_t> position(uintptr_t address) noexcept {
-        const size_t unit = (address & ((uintptr_t(1) << kChunkShift) - 1)) >> kUnitShift;
-        return {unit / 64, uint64_t(1) << (unit % 64)};
+    static uintptr_t slot(const Table* table, size_t i) noexcept {
+        return table->slots[i].load(std::memory_order_relaxed);
     }
 
-    Chunk* find(uintptr_t key) const noexcept {
-        const Table* table = table_.load(std::memory_order_acquire);
-        if (!table) return nullptr;
-        for (size_t i = table->home(key);; i = (i + 1) & table->mask) {
-            Chunk* chunk = table->slots[i].load(std::memory_order_acquire);
-            if (!chunk || chunk->key == key) return chunk;
-        }
+    size_t capacity() const noexcept {
+        const Table* table = table_.load(std::memory_order_relaxed);
+        return table ? table->mask + 1 : 0;
     }
 
-    static void place(Table& table, Chunk* chunk) noexcept {
-        size_t i = table.home(chunk->key);
-        while (table.slots[i].load(std::memory_order_relaxed)) i = (i + 1) & table.mask;
-        table.slots[i].store(chunk, std::memory_order_release);
+    void beginWrite() noexcept {
+        version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
     }
 
-    Chunk* addChunk(uintptr_t key) {
-        chunks_.reserve(chunks_.size() + 1);
+    void endWrite() noexcept { version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+    void grow() {
+        const Table* old = table_.load(std::memory_order_relaxed);
+        const size_t newCapacity = old ? (old->mask + 1) * 2 : 64;
         tables_.reserve(tables_.size() + 1);
-        auto chunk = std::make_unique<Chunk>();
-        chunk->key = key;
-        Table* table = table_.load(std::memory_order_relaxed);
-        if (!table || (chunks_.size() + 1) * 2 > table->mask + 1) {
-            auto larger = std::make_unique<Table>(table ? (table->mask + 1) * 2 : 64);
-            for (const auto& old : chunks_) place(*larger, old.get());
-            table = larger.get();
-            tables_.push_back(std::move(larger));
-            table_.store(table, std::memory_order_release);
+        auto table = std::make_unique<Table>(newCapacity);
+        if (old) {
+            for (size_t i = 0; i <= old->mask; ++i) {
+                const uintptr_t address = slot(old, i);
+                if (address == 0) continue;
+                size_t j = table->home(address);
+                while (slot(table.get(), j) != 0) j = table->next(j);
+                table->slots[j].store(address, std::memory_order_relaxed);
+            }
         }
-        place(*table, chunk.get());
-        chunks_.push_back(std::move(chunk));
-        return chunks_.back().get();
+        beginWrite();
+        table_.store(table.get(), std::memory_order_release);
+        endWrite();
+        tables_.push_back(std::move(table));
     }
 
-    std::atomic<Table*> table_{nullptr};
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::atomic<uint32_t> version_{0};   // odd while a change is under way
+    std::atomic<Table*> table_{nullptr};  // at most half full
+    size_t count_ = 0;
     std::vector<std::unique_ptr<Table>> tables_;  // the current one and those it replaced
 };
 
