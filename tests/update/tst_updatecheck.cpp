@@ -1,6 +1,7 @@
 // The update window and a whole update check against a local HTTP server.
 #include "TestHttpServer.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedHome.h"
 
 #include "shell/App.h"
@@ -18,9 +19,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 const QString kConnecting = QStringLiteral("Connecting to server");
@@ -1150,16 +1148,12 @@ void UpdateCheckTest::failedWriteWhileStreaming()
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->lastLogRow(), kBeginning, 20000);
 
-    struct rlimit old {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    mServer->sendNextPart();
-    QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        testsupport::ScopedFileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.IsSet());
+        mServer->sendNextPart();
+        QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
+    }
 
     QCOMPARE(w->logRows().mid(w->Log()->count() - 2),
              (QStringList{"Error 1 ocurred during transfer", "     Error Type Unknown or Undefined. Error Code:1"}));
