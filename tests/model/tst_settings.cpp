@@ -3,6 +3,7 @@
 
 #include "model/PrefFile.h"
 #include "model/Settings.h"
+#include "support/FileBytes.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <QDir>
@@ -12,18 +13,8 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 }  // namespace
 

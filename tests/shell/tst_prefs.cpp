@@ -2,6 +2,7 @@
 
 #include "shell/AppEnvironment.h"
 #include "shell/SupPrefs.h"
+#include "support/FileBytes.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <QDir>
@@ -21,21 +22,8 @@ QString PrefPath()
     return DataRoot() + QStringLiteral("/Halvorn/Trevalune/tool.prefs");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 }  // namespace
 
