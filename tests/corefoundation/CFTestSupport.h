@@ -51,6 +51,24 @@ inline std::string bytesText(const std::vector<UInt8>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The parts of collection callbacks that count what a collection asks of
+// them. The values are plain pointers to ints, equal by the int and hashed
+// by the int modulo 3 (so that keys collide).
+struct CountingCallBacks {
+    static inline int retains = 0;
+    static inline int releases = 0;
+    static const void* retain(CFAllocatorRef, const void* value) {
+        ++retains;
+        return value;
+    }
+    static void release(CFAllocatorRef, const void*) { ++releases; }
+    static Boolean equal(const void* a, const void* b) {
+        return *static_cast<const int*>(a) == *static_cast<const int*>(b);
+    }
+    static CFHashCode hash(const void* value) { return static_cast<CFHashCode>(*static_cast<const int*>(value) % 3); }
+    static void reset() { retains = releases = 0; }
+};
+
 // Every test checks that it leaves no platform object behind and clears the
 // names it hid from the loader.
 class CFTest : public ::testing::Test {
