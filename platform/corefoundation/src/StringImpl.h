@@ -54,6 +54,10 @@ constexpr bool rangeWithin(CFRange range, CFIndex length) noexcept {
 // The string's text when cf is a string, else nullopt.
 std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function) noexcept;
 
+// The description of a value a collection holds: the text its
+// copyDescription callback gives, else the value's address ("<0x...>").
+std::u16string describeHeldValue(CFStringRef (*copyDescription)(const void*), const void* value);
+
 // UTF-16 to UTF-8; nullopt when the text holds an unpaired surrogate.
 std::optional<std::string> utf8(std::u16string_view text);
 // UTF-16 to UTF-8 with '?' for unpaired surrogates.
