@@ -4,7 +4,8 @@
 // default; the argument is the number of rows.
 //
 // The source builds against the application's code before and after the
-// model layer's move (the wrapper's reading by column index is new).
+// model layer's move (the wrapper's reading by column index is new), with
+// bench/support beside it.
 
 #if __has_include("model/Database.h")
 #include "model/Database.h"
@@ -14,6 +15,8 @@
 #include "shell/Database.h"
 #include "shell/DatabaseCursor.h"
 #endif
+
+#include "support/DecisionsFile.h"
 
 #include <QFile>
 #include <QString>
@@ -33,26 +36,10 @@ QString DatabaseFile(int rows)
     const QString path = folder.filePath(QStringLiteral("select-%1.db").arg(rows));
     if (QFile::exists(path))
         return path;
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db,
-                 "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, "
-                 "ProRatings varchar, ConRatings varchar, ID integer NOT NULL PRIMARY KEY); BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Decisions (Decision, Notes, Pros, Cons, ProRatings, ConRatings) "
-                       "VALUES (?, 'Some notes on it', 'Cheap\nNear\nQuick', 'Loud\nSmall', '7\n4\n9', '3\n6')",
-                       -1, &insert, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray title = QStringLiteral("Should I decide number %1?").arg(i).toUtf8();
-        sqlite3_bind_text(insert, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench::WriteDecisionsFile(path, {"Decision", "Notes", "Pros", "Cons", "ProRatings", "ConRatings"}, rows, [](int i) {
+        return QList<QByteArray>{QStringLiteral("Should I decide number %1?").arg(i).toUtf8(), "Some notes on it",
+                                 "Cheap\nNear\nQuick", "Loud\nSmall", "7\n4\n9", "3\n6"};
+    });
     return path;
 }
 

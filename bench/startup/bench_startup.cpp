@@ -30,8 +30,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/DecisionsFile.h"
+
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -172,19 +173,7 @@ public:
 private:
     static void MakeDatabase(const QString& path, int decisions, int reasons)
     {
-        QFile::remove(path);
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(path).constData(), &db);
-        sqlite3_exec(db,
-                     "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, "
-                     "ProRatings varchar, ConRatings varchar, ID integer NOT NULL PRIMARY KEY); BEGIN",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO Decisions (Decision, Pros, Cons, ProRatings, ConRatings) "
-                           "VALUES (?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        for (int d = 0; d < decisions; ++d) {
+        const auto row = [reasons](int d) {
             const int n = d == 0 ? reasons : 1;
             QStringList pros, cons, proRatings, conRatings;
             for (int i = 0; i < n; ++i) {
@@ -193,17 +182,11 @@ private:
                 proRatings.append(QString::number(1 + (i * 7919) % 10));
                 conRatings.append(QString::number(1 + ((i + 3) * 7919) % 10));
             }
-            const QByteArray values[] = {QStringLiteral("Decision %1").arg(d).toUtf8(), pros.join('\n').toUtf8(),
-                                         cons.join('\n').toUtf8(), proRatings.join('\n').toUtf8(),
-                                         conRatings.join('\n').toUtf8()};
-            for (int c = 0; c < 5; ++c)
-                sqlite3_bind_text(insert, c + 1, values[c].constData(), int(values[c].size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+            return QList<QByteArray>{QStringLiteral("Decision %1").arg(d).toUtf8(), pros.join('\n').toUtf8(),
+                                     cons.join('\n').toUtf8(), proRatings.join('\n').toUtf8(),
+                                     conRatings.join('\n').toUtf8()};
+        };
+        bench::WriteDecisionsFile(path, {"Decision", "Pros", "Cons", "ProRatings", "ConRatings"}, decisions, row);
     }
 
     QTemporaryDir mRoot;

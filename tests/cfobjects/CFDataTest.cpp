@@ -13,17 +13,9 @@ using CoreFoundation::CFData;
 using CoreFoundation::CFMutableData;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
+using cftest::BufferOf;
+using cftest::BytesOf;
 using cftest::CFObjectsTest;
-
-std::shared_ptr<fw::ByteBuffer> BufferOf(const std::string& bytes) {
-    auto buffer = fw::ByteBuffer::Create(static_cast<std::int64_t>(bytes.size()));
-    if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), buffer->Data());
-    return buffer;
-}
-
-std::string BytesOf(const std::shared_ptr<fw::ByteBuffer>& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer->Data()), static_cast<std::size_t>(buffer->Size()));
-}
 
 class CFDataTest : public CFObjectsTest {};
 

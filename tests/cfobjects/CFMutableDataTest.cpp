@@ -13,16 +13,9 @@ using CoreFoundation::CFData;
 using CoreFoundation::CFMutableData;
 using CoreFoundation::CFType;
 using CoreFoundation::HasOwnership;
+using cftest::BufferOf;
+using cftest::BytesOf;
 using cftest::CFObjectsTest;
-
-std::string BytesOf(const std::shared_ptr<CFData>& data) {
-    auto buffer = data->Data();
-    return std::string(reinterpret_cast<const char*>(buffer->Data()), static_cast<std::size_t>(buffer->Size()));
-}
-
-std::shared_ptr<fw::ByteBuffer> BufferOf(const std::string& bytes) {
-    return fw::ByteBuffer::FromText(fw::Text::FromBytes(bytes));
-}
 
 std::shared_ptr<CFMutableData> MutableOf(const std::string& bytes) {
     auto data = CFType::New<CFMutableData>();

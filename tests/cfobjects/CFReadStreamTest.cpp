@@ -22,13 +22,10 @@ using CoreFoundation::CFReadStream;
 using CoreFoundation::CFStream;
 using CoreFoundation::CFType;
 using CoreFoundation::CFURL;
+using cftest::BufferOf;
 using cftest::CFObjectsTest;
 
 class CFReadStreamTest : public CFObjectsTest {};
-
-std::shared_ptr<fw::ByteBuffer> BufferOf(const std::string& bytes) {
-    return fw::ByteBuffer::FromText(fw::Text::FromBytes(bytes));
-}
 
 std::shared_ptr<CFReadStream> OpenedOver(const std::string& bytes) {
     auto stream = CFType::New<CFReadStream>(BufferOf(bytes));

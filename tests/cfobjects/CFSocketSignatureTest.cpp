@@ -18,17 +18,14 @@ using CoreFoundation::CFData;
 using CoreFoundation::CFSocket;
 using CoreFoundation::CFSocketSignature;
 using CoreFoundation::CFType;
+using cftest::BufferOf;
+using cftest::BytesOf;
 using cftest::CFObjectsTest;
 
 class CFSocketSignatureTest : public CFObjectsTest {};
 
-std::string Bytes(const std::shared_ptr<CFData>& data) {
-    const auto buffer = data->Data();
-    return std::string(reinterpret_cast<const char*>(buffer->Data()), static_cast<std::size_t>(buffer->Size()));
-}
-
 std::shared_ptr<CFData> DataOf(const std::string& bytes) {
-    return CFType::New<CFData>(fw::ByteBuffer::FromText(fw::Text::FromBytes(bytes)));
+    return CFType::New<CFData>(BufferOf(bytes));
 }
 
 TEST_F(CFSocketSignatureTest, UnixDomainAddresses) {
@@ -57,7 +54,7 @@ TEST_F(CFSocketSignatureTest, UnixDomainAddresses) {
         ASSERT_NE(address, nullptr);
         ASSERT_EQ(address->HoldsReference(), c.made);
         if (c.made) {
-            EXPECT_EQ(Bytes(address), c.bytes);
+            EXPECT_EQ(BytesOf(address), c.bytes);
         }
     }
 }

@@ -14,8 +14,11 @@
 
 #include "cfobjects/core/CFType.h"
 #include "cfobjects/core/ClassLevelState.h"
+#include "cfobjects/framework/ByteBuffer.h"
 #include "cfobjects/framework/FunctionLoader.h"
 #include "cfobjects/framework/FunctionNotFoundException.h"
+#include "cfobjects/framework/Text.h"
+#include "cfobjects/values/CFData.h"
 
 namespace cftest {
 
@@ -83,6 +86,22 @@ public:
 private:
     CFNumberRef mRef;
 };
+
+/// A new byte buffer holding the bytes.
+inline std::shared_ptr<fw::ByteBuffer> BufferOf(const std::string& bytes) {
+    return fw::ByteBuffer::FromText(fw::Text::FromBytes(bytes));
+}
+
+/// The bytes a buffer holds; "<nil>" for nil.
+inline std::string BytesOf(const std::shared_ptr<fw::ByteBuffer>& buffer) {
+    if (!buffer) return "<nil>";
+    return std::string(reinterpret_cast<const char*>(buffer->Data()), static_cast<std::size_t>(buffer->Size()));
+}
+
+/// The bytes a data object hands out; "<nil>" for nil.
+inline std::string BytesOf(const std::shared_ptr<CoreFoundation::CFData>& data) {
+    return data ? BytesOf(data->Data()) : "<nil>";
+}
 
 inline CFIndex RetainCount(CFTypeRef ref) {
     return ::CFGetRetainCount(ref);

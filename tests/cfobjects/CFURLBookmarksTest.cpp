@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using CoreFoundation::CFData;
 using CoreFoundation::CFType;
 using CoreFoundation::CFURL;
+using cftest::BytesOf;
 using cftest::CFObjectsTest;
 
 std::shared_ptr<fw::FileItem> ItemAt(const fs::path& path) {
@@ -37,12 +38,6 @@ std::string Utf8(const fw::Text& text) {
 
 std::string TextOf(const std::shared_ptr<CFURL>& url) {
     return url ? Utf8(url->StringValue()) : "<nil>";
-}
-
-std::string BytesOf(const std::shared_ptr<CFData>& data) {
-    if (!data) return "<nil>";
-    const auto bytes = data->Data();
-    return bytes->StringValue(0, bytes->Size()).Bytes();
 }
 
 class CFURLBookmarksTest : public CFObjectsTest {

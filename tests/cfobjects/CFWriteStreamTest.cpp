@@ -21,13 +21,10 @@ using CoreFoundation::CFStream;
 using CoreFoundation::CFType;
 using CoreFoundation::CFURL;
 using CoreFoundation::CFWriteStream;
+using cftest::BytesOf;
 using cftest::CFObjectsTest;
 
 class CFWriteStreamTest : public CFObjectsTest {};
-
-std::string Contents(const fw::ByteBuffer& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.Data()), static_cast<std::size_t>(buffer.Size()));
-}
 
 std::string FileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +44,7 @@ TEST_F(CFWriteStreamTest, AFullBufferIsTheEnd) {
     EXPECT_TRUE(stream->IsAtEnd());
     EXPECT_FALSE(stream->IsReady());
     EXPECT_EQ(stream->Write("g"), 0);
-    EXPECT_EQ(Contents(*buffer), "abcd");
+    EXPECT_EQ(BytesOf(buffer), "abcd");
     EXPECT_THROW(buffer->SetSize(8), fw::RuntimeException) << "the stream writes into it in place";
 }
 
@@ -70,8 +67,8 @@ TEST_F(CFWriteStreamTest, TextsAreWrittenAsTheirStoredBytes) {
         auto stream = CFType::New<CFWriteStream>(buffer);
         ASSERT_TRUE(stream->Open());
         EXPECT_EQ(stream->Write(c.text), static_cast<std::int64_t>(c.bytes.size()));
-        EXPECT_EQ(Contents(*buffer).substr(0, c.bytes.size()), c.bytes);
-        EXPECT_EQ(Contents(*buffer).substr(c.bytes.size()), std::string(16 - c.bytes.size(), '\0'));
+        EXPECT_EQ(BytesOf(buffer).substr(0, c.bytes.size()), c.bytes);
+        EXPECT_EQ(BytesOf(buffer).substr(c.bytes.size()), std::string(16 - c.bytes.size(), '\0'));
     }
 }
 

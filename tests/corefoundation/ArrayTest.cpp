@@ -14,20 +14,8 @@ using ArrayTest = CFTest;
 
 // Callbacks that count what the array asks of them; the values are plain
 // pointers into `kValues`.
-struct Counting {
-    static inline int retains = 0;
-    static inline int releases = 0;
-    static const void* retain(CFAllocatorRef, const void* value) {
-        ++retains;
-        return value;
-    }
-    static void release(CFAllocatorRef, const void*) { ++releases; }
-    static Boolean equal(const void* a, const void* b) {
-        return *static_cast<const int*>(a) == *static_cast<const int*>(b);
-    }
-    static void reset() { retains = releases = 0; }
-};
-constexpr CFArrayCallBacks kCountingCallBacks = {0, Counting::retain, Counting::release, nullptr, Counting::equal};
+constexpr CFArrayCallBacks kCountingCallBacks = {0, CountingCallBacks::retain, CountingCallBacks::release, nullptr,
+                                                  CountingCallBacks::equal};
 const int kValues[] = {10, 20, 30, 10};
 
 CFOwned<CFArrayRef> arrayOf(std::vector<CFTypeRef> values, const CFArrayCallBacks* callBacks = &kCFTypeArrayCallBacks) {
@@ -101,17 +89,17 @@ TEST_F(ArrayTest, NullCallbacksKeepPlainPointers) {
 }
 
 TEST_F(ArrayTest, CallbacksAreCopiedAtCreationAndKeptByCopies) {
-    Counting::reset();
+    CountingCallBacks::reset();
     CFArrayCallBacks callBacks = kCountingCallBacks;
     const void* values[] = {&kValues[0], &kValues[1]};
     CFOwned<CFArrayRef> array(CFArrayCreate(nullptr, values, 2, &callBacks));
     CFOwned<CFMutableArrayRef> mutableArray(CFArrayCreateMutable(nullptr, 4, &callBacks));
     callBacks = {0, nullptr, nullptr, nullptr, nullptr};  // the arrays keep their own copies
-    EXPECT_EQ(Counting::retains, 2);
+    EXPECT_EQ(CountingCallBacks::retains, 2);
 
     CFArrayAppendValue(mutableArray.get(), &kValues[2]);
     CFOwned<CFArrayRef> copy(CFArrayCreateCopy(nullptr, array.get()));
-    EXPECT_EQ(Counting::retains, 5);
+    EXPECT_EQ(CountingCallBacks::retains, 5);
 
     // Equality through the callbacks: 10 at a different address equals 10.
     const void* sameValues[] = {&kValues[3], &kValues[1]};
@@ -121,14 +109,14 @@ TEST_F(ArrayTest, CallbacksAreCopiedAtCreationAndKeptByCopies) {
     EXPECT_EQ(CFHash(array.get()), CFHash(equalValues.get()));
 
     CFArraySetValueAtIndex(mutableArray.get(), 0, &kValues[1]);
-    EXPECT_EQ(Counting::retains, 8);
-    EXPECT_EQ(Counting::releases, 1) << "the replaced value is released";
+    EXPECT_EQ(CountingCallBacks::retains, 8);
+    EXPECT_EQ(CountingCallBacks::releases, 1) << "the replaced value is released";
 
     array.reset();
     copy.reset();
     mutableArray.reset();
     equalValues.reset();
-    EXPECT_EQ(Counting::releases, Counting::retains) << "every value given back";
+    EXPECT_EQ(CountingCallBacks::releases, CountingCallBacks::retains) << "every value given back";
 }
 
 TEST_F(ArrayTest, EqualityAndHashFollowTheValues) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct CFReleaser {
@@ -50,6 +51,52 @@ inline std::string utf8Of(CFStringRef s) {
 inline std::string bytesText(const std::vector<UInt8>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The objects that live as long as the process, each with its name: the
+// exported constants, constant strings, the system bundles and what they
+// hold.
+inline std::vector<std::pair<const char*, CFTypeRef>> lastingObjects() {
+    CFBundleRef carbon = CFBundleGetBundleWithIdentifier(CFSTR("com.apple.Carbon"));
+    return {
+        {"kCFBooleanTrue", kCFBooleanTrue},
+        {"kCFBooleanFalse", kCFBooleanFalse},
+        {"kCFNull", kCFNull},
+        {"kCFNumberNaN", kCFNumberNaN},
+        {"kCFNumberPositiveInfinity", kCFNumberPositiveInfinity},
+        {"kCFNumberNegativeInfinity", kCFNumberNegativeInfinity},
+        {"kCFAllocatorSystemDefault", kCFAllocatorSystemDefault},
+        {"kCFAllocatorMalloc", kCFAllocatorMalloc},
+        {"kCFAllocatorNull", kCFAllocatorNull},
+        {"CFAllocatorGetDefault", CFAllocatorGetDefault()},
+        {"kCFStreamPropertyDataWritten", kCFStreamPropertyDataWritten},
+        {"kCFURLNameKey", kCFURLNameKey},
+        {"kCFURLVolumeURLKey", kCFURLVolumeURLKey},
+        {"CFSTR", CFSTR("a constant string")},
+        {"CFSTR of the empty text", CFSTR("")},
+        {"the main bundle", CFBundleGetMainBundle()},
+        {"the Core Foundation bundle", CFBundleGetBundleWithIdentifier(CFSTR("com.apple.CoreFoundation"))},
+        {"the Carbon bundle", carbon},
+        {"a bundle's identifier", carbon ? CFBundleGetIdentifier(carbon) : nullptr},
+    };
+}
+
+// The parts of collection callbacks that count what a collection asks of
+// them. The values are plain pointers to ints, equal by the int and hashed
+// by the int modulo 3 (so that keys collide).
+struct CountingCallBacks {
+    static inline int retains = 0;
+    static inline int releases = 0;
+    static const void* retain(CFAllocatorRef, const void* value) {
+        ++retains;
+        return value;
+    }
+    static void release(CFAllocatorRef, const void*) { ++releases; }
+    static Boolean equal(const void* a, const void* b) {
+        return *static_cast<const int*>(a) == *static_cast<const int*>(b);
+    }
+    static CFHashCode hash(const void* value) { return static_cast<CFHashCode>(*static_cast<const int*>(value) % 3); }
+    static void reset() { retains = releases = 0; }
+};
 
 // Every test checks that it leaves no platform object behind and clears the
 // names it hid from the loader.

@@ -13,26 +13,11 @@ namespace {
 using DictionaryTest = CFTest;
 
 // Callbacks that count what the dictionary asks of them; keys and values are
-// plain pointers to ints, equal by the int, hashed by the int modulo 3 (so
-// that keys collide).
-struct Counting {
-    static inline int retains = 0;
-    static inline int releases = 0;
-    static const void* retain(CFAllocatorRef, const void* value) {
-        ++retains;
-        return value;
-    }
-    static void release(CFAllocatorRef, const void*) { ++releases; }
-    static Boolean equal(const void* a, const void* b) {
-        return *static_cast<const int*>(a) == *static_cast<const int*>(b);
-    }
-    static CFHashCode hash(const void* value) { return static_cast<CFHashCode>(*static_cast<const int*>(value) % 3); }
-    static void reset() { retains = releases = 0; }
-};
-constexpr CFDictionaryKeyCallBacks kCountingKeys = {0, Counting::retain, Counting::release, nullptr, Counting::equal,
-                                                   Counting::hash};
-constexpr CFDictionaryValueCallBacks kCountingValues = {0, Counting::retain, Counting::release, nullptr,
-                                                       Counting::equal};
+// plain pointers into `kInts`.
+constexpr CFDictionaryKeyCallBacks kCountingKeys = {
+    0, CountingCallBacks::retain, CountingCallBacks::release, nullptr, CountingCallBacks::equal, CountingCallBacks::hash};
+constexpr CFDictionaryValueCallBacks kCountingValues = {
+    0, CountingCallBacks::retain, CountingCallBacks::release, nullptr, CountingCallBacks::equal};
 const int kInts[] = {10, 20, 30, 10, 40};
 
 CFOwned<CFDictionaryRef> dictionaryOf(std::vector<CFTypeRef> keys, std::vector<CFTypeRef> values,
@@ -177,7 +162,7 @@ TEST_F(DictionaryTest, NullCallbacksKeepPlainPointers) {
 }
 
 TEST_F(DictionaryTest, CallbacksAreCopiedAtCreationAndKeptByCopies) {
-    Counting::reset();
+    CountingCallBacks::reset();
     CFDictionaryKeyCallBacks keyCallBacks = kCountingKeys;
     CFDictionaryValueCallBacks valueCallBacks = kCountingValues;
     const void* keys[] = {&kInts[0], &kInts[1]};
@@ -187,7 +172,7 @@ TEST_F(DictionaryTest, CallbacksAreCopiedAtCreationAndKeptByCopies) {
         CFDictionaryCreateMutable(nullptr, 4, &keyCallBacks, &valueCallBacks));
     keyCallBacks = {0, nullptr, nullptr, nullptr, nullptr, nullptr};  // the dictionaries keep their own copies
     valueCallBacks = {0, nullptr, nullptr, nullptr, nullptr};
-    EXPECT_EQ(Counting::retains, 4);
+    EXPECT_EQ(CountingCallBacks::retains, 4);
 
     // Keys found through the callbacks: 10 at another address is the key 10,
     // also among keys of the same hash (10, 40 and 20 modulo 3).
@@ -199,15 +184,15 @@ TEST_F(DictionaryTest, CallbacksAreCopiedAtCreationAndKeptByCopies) {
     CFDictionarySetValue(mutableDictionary.get(), &kInts[3], &kInts[2]);
     EXPECT_EQ(CFDictionaryGetCount(mutableDictionary.get()), 2);
     EXPECT_EQ(valueOf(mutableDictionary.get(), &kInts[0]), &kInts[2]);
-    EXPECT_EQ(Counting::retains, 4 + 4 + 1);
-    EXPECT_EQ(Counting::releases, 1) << "the replaced value is released";
+    EXPECT_EQ(CountingCallBacks::retains, 4 + 4 + 1);
+    EXPECT_EQ(CountingCallBacks::releases, 1) << "the replaced value is released";
 
     CFOwned<CFDictionaryRef> copy(CFDictionaryCreateCopy(nullptr, dictionary.get()));
     EXPECT_TRUE(CFEqual(copy.get(), dictionary.get()));
     dictionary.reset();
     copy.reset();
     mutableDictionary.reset();
-    EXPECT_EQ(Counting::releases, Counting::retains) << "every key and value given back";
+    EXPECT_EQ(CountingCallBacks::releases, CountingCallBacks::retains) << "every key and value given back";
 }
 
 TEST_F(DictionaryTest, EnumerationFollowsTheOrderKeysWereFirstSet) {

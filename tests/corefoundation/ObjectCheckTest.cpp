@@ -71,36 +71,13 @@ TEST_F(ObjectCheckTest, PointersToAnythingButAnObjectAreNotObjects) {
 }
 
 TEST_F(ObjectCheckTest, ConstantsAndSystemObjectsAreObjects) {
-    CFBundleRef coreFoundation = CFBundleGetBundleWithIdentifier(CFSTR("com.apple.CoreFoundation"));
-    CFBundleRef carbon = CFBundleGetBundleWithIdentifier(CFSTR("com.apple.Carbon"));
-    ASSERT_TRUE(coreFoundation && carbon);
-    const std::vector<PointerCase> cases = {
-        {"kCFBooleanTrue", kCFBooleanTrue},
-        {"kCFBooleanFalse", kCFBooleanFalse},
-        {"kCFNull", kCFNull},
-        {"kCFNumberNaN", kCFNumberNaN},
-        {"kCFNumberPositiveInfinity", kCFNumberPositiveInfinity},
-        {"kCFNumberNegativeInfinity", kCFNumberNegativeInfinity},
-        {"kCFAllocatorSystemDefault", kCFAllocatorSystemDefault},
-        {"kCFAllocatorMalloc", kCFAllocatorMalloc},
-        {"kCFAllocatorNull", kCFAllocatorNull},
-        {"CFAllocatorGetDefault", CFAllocatorGetDefault()},
-        {"kCFStreamPropertyDataWritten", kCFStreamPropertyDataWritten},
-        {"kCFURLVolumeURLKey", kCFURLVolumeURLKey},
-        {"CFSTR", CFSTR("checked without being read")},
-        {"CFSTR of the empty text", CFSTR("")},
-        {"the main bundle", CFBundleGetMainBundle()},
-        {"the Core Foundation bundle", coreFoundation},
-        {"the Carbon bundle", carbon},
-        {"a bundle's identifier", CFBundleGetIdentifier(carbon)},
-    };
-    for (const PointerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(c.pointer, nullptr);
-        EXPECT_TRUE(TVCFIsObject(c.pointer));
+    for (const auto& [name, pointer] : lastingObjects()) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_TRUE(TVCFIsObject(pointer));
         // A pointer into the object is not the object.
-        EXPECT_FALSE(TVCFIsObject(static_cast<const char*>(c.pointer) + 1));
-        EXPECT_FALSE(TVCFIsObject(static_cast<const char*>(c.pointer) + 8));
+        EXPECT_FALSE(TVCFIsObject(static_cast<const char*>(pointer) + 1));
+        EXPECT_FALSE(TVCFIsObject(static_cast<const char*>(pointer) + 8));
     }
     // Over-releasing a constant does not end it.
     CFRelease(kCFNull);

@@ -185,26 +185,10 @@ TEST_F(ObjectModelTest, NoObjectMadeSoFarCanBeEdited) {
     objects.emplace_back("CFStringCreateCopy", CFStringCreateCopy(nullptr, CFSTR("copied")));
     objects.emplace_back("CFStringConvertEncodingToIANACharSetName",
                          CFRetain(CFStringConvertEncodingToIANACharSetName(kCFStringEncodingUTF8)));
-    CFBundleRef carbon = CFBundleGetBundleWithIdentifier(CFSTR("com.apple.Carbon"));
-    const std::vector<std::pair<const char*, CFTypeRef>> constants = {
-        {"CFSTR", CFSTR("a constant string")},
-        {"kCFStreamPropertyDataWritten", kCFStreamPropertyDataWritten},
-        {"kCFURLNameKey", kCFURLNameKey},
-        {"kCFBooleanTrue", kCFBooleanTrue},
-        {"kCFBooleanFalse", kCFBooleanFalse},
-        {"kCFNull", kCFNull},
-        {"kCFNumberNaN", kCFNumberNaN},
-        {"kCFNumberPositiveInfinity", kCFNumberPositiveInfinity},
-        {"kCFNumberNegativeInfinity", kCFNumberNegativeInfinity},
-        {"kCFAllocatorSystemDefault", kCFAllocatorSystemDefault},
-        {"kCFAllocatorMalloc", kCFAllocatorMalloc},
-        {"kCFAllocatorNull", kCFAllocatorNull},
-        {"the main bundle", CFBundleGetMainBundle()},
-        {"the Carbon bundle", carbon},
-        {"the Core Foundation bundle", CFBundleGetBundleWithIdentifier(CFSTR("com.apple.CoreFoundation"))},
-        {"a bundle's identifier", CFBundleGetIdentifier(carbon)},
-    };
-    for (const auto& [name, constant] : constants) objects.emplace_back(name, CFRetain(constant));
+    for (const auto& [name, lasting] : lastingObjects()) {
+        ASSERT_NE(lasting, nullptr) << name;
+        objects.emplace_back(name, CFRetain(lasting));
+    }
     for (const auto& [name, object] : objects) {
         SCOPED_TRACE(name);
         ASSERT_NE(object, nullptr);

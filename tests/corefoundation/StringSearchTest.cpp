@@ -30,6 +30,24 @@ struct FindCase {
 
 constexpr CFRange kWhole = {-1, -1};
 
+// Searches as the case says and checks the answer; a search that finds
+// nothing leaves the result alone.
+void expectFind(const FindCase& c) {
+    SCOPED_TRACE(std::string(c.text) + " / " + c.find + " / options " + std::to_string(c.options));
+    auto text = makeString(c.text);
+    auto find = makeString(c.find);
+    ASSERT_TRUE(text && find);
+    const CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(text.get())) : c.range;
+    CFRange match = {-7, -7};
+    ASSERT_EQ(CFStringFindWithOptions(text.get(), find.get(), range, c.options, &match), c.found);
+    if (c.found) {
+        EXPECT_EQ(match.location, c.match.location);
+        EXPECT_EQ(match.length, c.match.length);
+    } else {
+        EXPECT_EQ(match.location, -7) << "the result is left alone when nothing is found";
+    }
+}
+
 TEST_F(StringSearchTest, FindsWhatTheOptionsMatch) {
     const std::vector<FindCase> cases = {
         {"hello", "lo", 0, kWhole, true, {3, 2}},
@@ -55,20 +73,7 @@ TEST_F(StringSearchTest, FindsWhatTheOptionsMatch) {
         {"a10b", "10", kCFCompareNumerically, kWhole, true, {1, 2}},
         {"abc", "B", kCaseless | kCFCompareLocalized | kCFCompareForcedOrdering, kWhole, true, {1, 1}},
     };
-    for (const FindCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.find + " / options " + std::to_string(c.options));
-        auto text = makeString(c.text);
-        auto find = makeString(c.find);
-        const CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(text.get())) : c.range;
-        CFRange match = {-7, -7};
-        ASSERT_EQ(CFStringFindWithOptions(text.get(), find.get(), range, c.options, &match), c.found);
-        if (c.found) {
-            EXPECT_EQ(match.location, c.match.location);
-            EXPECT_EQ(match.length, c.match.length);
-        } else {
-            EXPECT_EQ(match.location, -7) << "the result is left alone when nothing is found";
-        }
-    }
+    for (const FindCase& c : cases) expectFind(c);
 }
 
 TEST_F(StringSearchTest, MatchesCountTheSearchedStringsOwnUnitsWhereFoldingChangesLengths) {
@@ -101,19 +106,7 @@ TEST_F(StringSearchTest, MatchesCountTheSearchedStringsOwnUnitsWhereFoldingChang
         // Within a range that starts after a length-changing character.
         {"\xC3\x9F\xC3\x9F" "ab", "AB", kCaseless, {1, 3}, true, {2, 2}},
     };
-    for (const FindCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " / " + c.find + " / options " + std::to_string(c.options));
-        auto text = makeString(c.text);
-        auto find = makeString(c.find);
-        ASSERT_TRUE(text && find);
-        const CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(text.get())) : c.range;
-        CFRange match = {-7, -7};
-        ASSERT_EQ(CFStringFindWithOptions(text.get(), find.get(), range, c.options, &match), c.found);
-        if (c.found) {
-            EXPECT_EQ(match.location, c.match.location);
-            EXPECT_EQ(match.length, c.match.length);
-        }
-    }
+    for (const FindCase& c : cases) expectFind(c);
 }
 
 TEST_F(StringSearchTest, NothingIsFoundInAnEmptyPlaceOrForAnEmptyString) {

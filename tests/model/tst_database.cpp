@@ -3,6 +3,7 @@
 
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
+#include "support/ScratchDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,10 +14,6 @@
 #include <functional>
 
 namespace {
-
-const QString kCreate = QStringLiteral(
-    "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
-    "ConRatings varchar, ID integer NOT NULL PRIMARY KEY)");
 
 QStringList Column(DatabaseCursor& cursor, const QString& column)
 {
@@ -63,18 +60,7 @@ private:
 
 std::unique_ptr<Database> TestDatabase::ScratchDatabase()
 {
-    const QString path = mTemp.filePath(QStringLiteral("scratch-%1.db").arg(QTest::currentTestFunction()));
-    QFile::remove(path);
-    auto db = std::make_unique<Database>();
-    db->SetDatabaseFile(path);
-    if (!db->CreateDatabaseFile())
-        return nullptr;
-    db->Execute(kCreate);
-    for (int id = 0; id < 3; ++id)
-        db->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("d%1").arg(id)},
-                                                     {QStringLiteral("ID"), QString::number(id)}});
-    db->Commit();
-    return db;
+    return testsupport::ScratchDatabase(mTemp);
 }
 
 void TestDatabase::failedWriteLeavesNoTransaction_data()

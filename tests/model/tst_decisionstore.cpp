@@ -6,6 +6,7 @@
 #include "model/DatabaseCursor.h"
 #include "model/DecisionStore.h"
 #include "model/LineList.h"
+#include "support/ScratchDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,10 +15,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kCreate = QStringLiteral(
-    "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
-    "ConRatings varchar, ID integer NOT NULL PRIMARY KEY)");
 
 // One stored row, its columns joined by "|" and NULL written as "<null>".
 QString Row(Database& db, qint64 id)
@@ -108,10 +105,8 @@ std::unique_ptr<Database> TestDecisionStore::SampleDatabase()
                                             .arg(QTest::currentTestFunction())
                                             .arg(QString::fromLatin1(QTest::currentDataTag())
                                                      .replace(QLatin1Char(' '), QLatin1Char('-'))));
-    QFile::remove(path);
-    auto db = std::make_unique<Database>();
-    db->SetDatabaseFile(path);
-    if (!db->CreateDatabaseFile() || !DecisionStore(*db).CreateTable())
+    auto db = testsupport::NewDatabaseFile(path);
+    if (!db || !DecisionStore(*db).CreateTable())
         return nullptr;
     return db;
 }
@@ -377,7 +372,7 @@ void TestDecisionStore::usableFiles_data()
 {
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("the designed table") << QStringList{kCreate} << true;
+    QTest::newRow("the designed table") << QStringList{testsupport::kCreateDecisions} << true;
     QTest::newRow("other order and capitals, an extra column")
         << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
                                       "cons, pros, notes, decision, extra)")}

@@ -3,29 +3,18 @@
 
 #include "model/PrefFile.h"
 #include "model/Settings.h"
+#include "support/FileBytes.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 }  // namespace
 
@@ -251,14 +240,12 @@ void TestSettings::failedWriteKeepsEverything()
     settings.Load(mPath);
 
     // Every write past the first 64 bytes of a file fails while the limit holds.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool stored = settings.Store(QStringLiteral("Key5"), QStringLiteral("changed"));
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    bool stored = true;
+    {
+        testsupport::ScopedFileSizeLimit limit(64);
+        QVERIFY(limit.IsSet());
+        stored = settings.Store(QStringLiteral("Key5"), QStringLiteral("changed"));
+    }
 
     QVERIFY(!stored);
     QCOMPARE(settings.Value(QStringLiteral("Key5")), QStringLiteral("5000"));

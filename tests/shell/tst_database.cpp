@@ -8,6 +8,7 @@
 #include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScratchDatabase.h"
 #include "workspace/MainWindow.h"
 
 #include <QCryptographicHash>
@@ -26,10 +27,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString kCreate = QStringLiteral(
-    "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
-    "ConRatings varchar, ID integer NOT NULL PRIMARY KEY)");
 
 QString DataFolder()
 {
@@ -144,18 +141,7 @@ void TestDatabase::cleanup()
 
 std::unique_ptr<Database> TestDatabase::ScratchDatabase()
 {
-    const QString path = mTemp.filePath(QStringLiteral("scratch-%1.db").arg(QTest::currentTestFunction()));
-    QFile::remove(path);
-    auto db = std::make_unique<Database>();
-    db->SetDatabaseFile(path);
-    if (!db->CreateDatabaseFile())
-        return nullptr;
-    db->Execute(kCreate);
-    for (int id = 0; id < 3; ++id)
-        db->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("d%1").arg(id)},
-                                                     {QStringLiteral("ID"), QString::number(id)}});
-    db->Commit();
-    return db;
+    return testsupport::ScratchDatabase(mTemp);
 }
 
 void TestDatabase::firstOpenCreatesTableAndSample()
@@ -212,8 +198,8 @@ void TestDatabase::VerifyFirstStartContents()
     QCOMPARE(schema->Text(QStringLiteral("name")), QStringLiteral("Decisions"));
     // SQLite keeps the statement as given, apart from the case of its first words.
     const QString sql = schema->Text(QStringLiteral("sql"));
-    QCOMPARE(sql.left(13).toLower(), kCreate.left(13));
-    QCOMPARE(sql.mid(13), kCreate.mid(13));
+    QCOMPARE(sql.left(13).toLower(), testsupport::kCreateDecisions.left(13));
+    QCOMPARE(sql.mid(13), testsupport::kCreateDecisions.mid(13));
 
     auto rows = Globals::DB->Select(QStringLiteral("SELECT * FROM Decisions"));
     QVERIFY(rows);

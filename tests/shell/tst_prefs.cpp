@@ -2,14 +2,13 @@
 
 #include "shell/AppEnvironment.h"
 #include "shell/SupPrefs.h"
+#include "support/FileBytes.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -23,21 +22,8 @@ QString PrefPath()
     return DataRoot() + QStringLiteral("/Halvorn/Trevalune/tool.prefs");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 }  // namespace
 
@@ -215,14 +201,11 @@ void TestPrefs::failingRewriteKeepsOldFile()
     WriteFile(PrefPath(), before);
 
     // Every write past the first 64 bytes of a file fails while the limit holds.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed"));
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    {
+        testsupport::ScopedFileSizeLimit limit(64);
+        QVERIFY(limit.IsSet());
+        SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed"));
+    }
 
     QCOMPARE(ReadFile(PrefPath()), before);
     QCOMPARE(QDir(QFileInfo(PrefPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),

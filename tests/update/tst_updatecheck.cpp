@@ -1,6 +1,8 @@
 // The update window and a whole update check against a local HTTP server.
 #include "TestHttpServer.h"
 #include "support/RecordingPresenter.h"
+#include "support/FileBytes.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedHome.h"
 
 #include "shell/App.h"
@@ -19,9 +21,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 const QString kConnecting = QStringLiteral("Connecting to server");
 const QString kHeaders = QStringLiteral("     Headers received");
@@ -37,18 +36,8 @@ QByteArray md5Hex(const QByteArray& data)
     return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // The update window if one is open, without opening one.
 class updateWin* openWindow()
@@ -515,7 +504,7 @@ void UpdateCheckTest::alreadyLatest()
     QVERIFY(w->startTry()->isEnabled());
     QCOMPARE(w->ProgressBar1()->value(), chunked ? 0 : 100);
     QCOMPARE(w->StaticText3()->text(), versioncheck::prettyBytes(text.size()));
-    QCOMPARE(readFile(tempPath("myapp.upd")), text);
+    QCOMPARE(ReadFile(tempPath("myapp.upd")), text);
 
     // Retry deletes the old description and starts again below the old rows.
     mServer->setResponse(kDescriptionPath, TestHttpServer::statusOnly(404, "Not Found"));
@@ -616,7 +605,7 @@ void UpdateCheckTest::newerDownloadedAndSaved()
     rows << "New version saved to " + QDir::toNativeSeparators(mSaveFolder->path());
     QCOMPARE(w->logRows(), rows);
 
-    QCOMPARE(readFile(mSaveFolder->filePath("Trevalune-2.zip")), body);
+    QCOMPARE(ReadFile(mSaveFolder->filePath("Trevalune-2.zip")), body);
     QVERIFY(!QFile::exists(tempPath("Trevalune-2.zip")));
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
     QCOMPARE(w->stopDone()->text(), QStringLiteral("Done"));
@@ -666,7 +655,7 @@ void UpdateCheckTest::verificationFails()
     QVERIFY(!w->startTry()->isEnabled());
     QVERIFY(mPresenter->folderRequests.isEmpty());
     QVERIFY(QDir(mSaveFolder->path()).isEmpty());
-    QCOMPARE(readFile(tempPath("T.zip")), QByteArray("tampered"));
+    QCOMPARE(ReadFile(tempPath("T.zip")), QByteArray("tampered"));
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
@@ -692,7 +681,7 @@ void UpdateCheckTest::saveCancelled()
     QCOMPARE(w->Status()->text(), QStringLiteral("Updated file not saved."));
     QCOMPARE(w->lastLogRow(), QStringLiteral("User chose not to save the updated file."));
     QVERIFY(!w->startTry()->isEnabled());
-    QCOMPARE(readFile(tempPath("T.zip")), QByteArray("bytes"));
+    QCOMPARE(ReadFile(tempPath("T.zip")), QByteArray("bytes"));
     QVERIFY(!QFile::exists(tempPath("myapp.upd")));
 }
 
@@ -710,7 +699,7 @@ void UpdateCheckTest::existingTarget()
     QFETCH(QByteArray, expected);
 
     descriptionFor("new bytes", "/files/T.zip");
-    writeFile(mSaveFolder->filePath("T.zip"), "old bytes");
+    WriteFile(mSaveFolder->filePath("T.zip"), "old bytes");
     mPresenter->buttonAnswers << 0 << answer;  // OK to the download, then the overwrite question
     mPresenter->folderAnswers.enqueue(mSaveFolder->path());
 
@@ -721,7 +710,7 @@ void UpdateCheckTest::existingTarget()
     QCOMPARE(question.message, QStringLiteral("File already exists, overwrite it?"));
     QCOMPARE(question.icon, Presenter::Icon::Question);
     QCOMPARE(question.buttons, (QStringList{"Yes", "No"}));
-    QCOMPARE(readFile(mSaveFolder->filePath("T.zip")), expected);
+    QCOMPARE(ReadFile(mSaveFolder->filePath("T.zip")), expected);
     QCOMPARE(QDir(mSaveFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"T.zip"});
     if (answer == 1) {
         QCOMPARE(w->Status()->text(), QStringLiteral("Updated file not saved."));
@@ -741,7 +730,7 @@ void UpdateCheckTest::savedWhereItWasDownloaded()
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Done"), 20000);
 
-    QCOMPARE(readFile(tempPath("T.zip")), QByteArray("new bytes"));
+    QCOMPARE(ReadFile(tempPath("T.zip")), QByteArray("new bytes"));
     QCOMPARE(w->Status()->text(), QStringLiteral("Saved to chosen folder."));
     QCOMPARE(w->lastLogRow(), "New version saved to " + QDir::toNativeSeparators(UpdateFiles::privateFolder()));
     // Nothing to overwrite: it is the same file.
@@ -765,7 +754,7 @@ void UpdateCheckTest::targetCannotBeReplaced()
     QVERIFY(QFileInfo(mSaveFolder->filePath("T.zip")).isDir());
     QCOMPARE(QDir(mSaveFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"T.zip"});
     // The download is kept.
-    QCOMPARE(readFile(tempPath("T.zip")), QByteArray("new bytes"));
+    QCOMPARE(ReadFile(tempPath("T.zip")), QByteArray("new bytes"));
 }
 
 void UpdateCheckTest::downloadRedirectFollowedIntoItsOwnFile()
@@ -786,7 +775,7 @@ void UpdateCheckTest::downloadRedirectFollowedIntoItsOwnFile()
                                                kConnecting, kEstablished, kHeaders, kBeginning, kComplete,
                                                "Verifying file integrity", "     File verified.",
                                                "New version saved to " + QDir::toNativeSeparators(mSaveFolder->path())}));
-    QCOMPARE(readFile(mSaveFolder->filePath("Trevalune.zip")), body);
+    QCOMPARE(ReadFile(mSaveFolder->filePath("Trevalune.zip")), body);
 }
 
 void UpdateCheckTest::unsafeUrlName_data()
@@ -810,7 +799,7 @@ void UpdateCheckTest::unsafeUrlName()
     QCOMPARE(mServer->requestedTargets().last(), path.toUtf8());
     QCOMPARE(QDir(mSaveFolder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{UpdateFiles::fallbackFileName()});
-    QCOMPARE(readFile(mSaveFolder->filePath(UpdateFiles::fallbackFileName())), body);
+    QCOMPARE(ReadFile(mSaveFolder->filePath(UpdateFiles::fallbackFileName())), body);
     QVERIFY(!QFile::exists(QDir::tempPath() + "/escape.zip"));
     QVERIFY(!QFile::exists(mSaveFolder->filePath("../escape.zip")));
 }
@@ -1116,7 +1105,7 @@ void UpdateCheckTest::targetCannotBeCreated()
     const QString obstacle = tempPath(duringDownload ? "T.zip" : "myapp.upd");
     const QString victim = mSaveFolder->filePath("victim");
     if (link) {
-        writeFile(victim, "untouched");
+        WriteFile(victim, "untouched");
         QVERIFY(QFile::link(victim, obstacle));
     } else {
         QVERIFY(QDir().mkdir(obstacle));
@@ -1136,7 +1125,7 @@ void UpdateCheckTest::targetCannotBeCreated()
     QVERIFY(w->startTry()->isEnabled());
     QCOMPARE(mServer->requests.size(), duringDownload ? 1 : 0);
     if (link)
-        QCOMPARE(readFile(victim), QByteArray("untouched"));
+        QCOMPARE(ReadFile(victim), QByteArray("untouched"));
 }
 
 void UpdateCheckTest::failedWriteWhileStreaming()
@@ -1150,16 +1139,12 @@ void UpdateCheckTest::failedWriteWhileStreaming()
     class updateWin* w = startCheck();
     QTRY_COMPARE_WITH_TIMEOUT(w->lastLogRow(), kBeginning, 20000);
 
-    struct rlimit old {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    mServer->sendNextPart();
-    QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        testsupport::ScopedFileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.IsSet());
+        mServer->sendNextPart();
+        QTRY_COMPARE_WITH_TIMEOUT(w->stopDone()->text(), QStringLiteral("Close"), 20000);
+    }
 
     QCOMPARE(w->logRows().mid(w->Log()->count() - 2),
              (QStringList{"Error 1 ocurred during transfer", "     Error Type Unknown or Undefined. Error Code:1"}));

@@ -7,6 +7,7 @@
 #include "model/Settings.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
+#include "support/ScratchDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,10 @@ inline std::shared_ptr<Database> MakeEmptyDatabase()
     if (Globals::DB)
         Globals::DB->Close();
     Globals::DB.reset();
-    const QString path = DatabasePath();
-    QFile::remove(path);
-    auto db = std::make_shared<Database>();
-    db->SetDatabaseFile(path);
-    if (!db->CreateDatabaseFile())
+    std::shared_ptr<Database> db = testsupport::NewDatabaseFile(DatabasePath());
+    if (!db)
         return nullptr;
-    db->Execute(QStringLiteral(
-        "create table Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, "
-        "ProRatings varchar, ConRatings varchar, ID integer NOT NULL PRIMARY KEY)"));
+    db->Execute(testsupport::kCreateDecisions);
     db->Commit();
     Globals::DB = db;
     return db;

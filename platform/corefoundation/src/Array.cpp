@@ -49,21 +49,6 @@ void appendValue(__CFArray* array, const void* value) noexcept {
     array->values.back() = retainValue(array->callbacks, array->allocator, value);
 }
 
-// The description of one value: through the callbacks, else its address.
-std::u16string describeValue(const CFArrayCallBacks& callBacks, const void* value) {
-    if (callBacks.copyDescription) {
-        if (CFStringRef description = callBacks.copyDescription(value)) {
-            const auto text = tv::stringText(description, "CFCopyDescription");
-            std::u16string result = text ? std::u16string(*text) : std::u16string();
-            tv::release(description);
-            if (text) return result;
-        }
-    }
-    char address[32];
-    std::snprintf(address, sizeof address, "<%p>", value);
-    return tv::ascii16(address);
-}
-
 }  // namespace
 
 namespace tv {
@@ -92,7 +77,7 @@ std::u16string arrays::describe(const CFRuntimeBase* object) {
     for (size_t i = 0; i < array->values.size(); ++i) {
         char index[32];
         std::snprintf(index, sizeof index, "\t%zu : ", i);
-        text += ascii16(index) + describeValue(array->callbacks, array->values[i]) + u"\n";
+        text += ascii16(index) + describeHeldValue(array->callbacks.copyDescription, array->values[i]) + u"\n";
     }
     return text + u")}";
 }

@@ -66,12 +66,6 @@ size_t mix(uint64_t value) noexcept {
     return static_cast<size_t>(value);
 }
 
-// Whether the collection's callbacks retain its values as objects: each was
-// then known to be an object when it was stored.
-bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
-    return retain && retain == kCFTypeArrayCallBacks.retain;
-}
-
 }  // namespace
 
 bool BinaryPListWriter::fail(std::string reason) {
@@ -158,7 +152,7 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
     }
 
     if (depth + 1 > kMaxDepth) {
-        return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep"), kFailed;
+        return fail(nestedTooDeep()), kFailed;
     }
     entry.done = false;
     entry.firstRef = refs_.size();
@@ -184,10 +178,8 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         bool ok = true;
         table.forEach([&](const void* key, const void* element) {
             if (!ok) return;
-            if (!key || (checkKeys && !isObject(key))) {
-                ok = fail("a dictionary key is not an object");
-            } else if (kindOf(key) != Kind::String) {
-                ok = fail(std::string("a dictionary key is not a string but a ") + typeName(key));
+            if (std::string problem = keyProblem(key, checkKeys); !problem.empty()) {
+                ok = fail(std::move(problem));
             } else {
                 pairs.emplace_back(textOf(key), key, element);
             }

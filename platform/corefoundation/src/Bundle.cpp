@@ -251,13 +251,8 @@ void reportFailure(CFErrorRef* error, int code, const std::string& reason) noexc
 
 }  // namespace
 
-#define TV_BUNDLE_KEY(symbol, text)                                      \
-    static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
-    static TV_RECORD_STATIC_OBJECT(symbol##Object);                      \
-    extern "C" const CFStringRef symbol = &symbol##Object
-
-TV_BUNDLE_KEY(kCFBundleIdentifierKey, "CFBundleIdentifier");
-TV_BUNDLE_KEY(kCFBundleExecutableKey, "CFBundleExecutable");
+TV_CONSTANT_STRING(kCFBundleIdentifierKey, "CFBundleIdentifier");
+TV_CONSTANT_STRING(kCFBundleExecutableKey, "CFBundleExecutable");
 
 namespace tv {
 

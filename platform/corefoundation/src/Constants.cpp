@@ -30,11 +30,6 @@ CFHashCode hashValue(const void* value) {
 
 }  // namespace
 
-#define TV_CONSTANT_STRING(symbol, text)                                 \
-    static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
-    static TV_RECORD_STATIC_OBJECT(symbol##Object);                      \
-    extern "C" const CFStringRef symbol = &symbol##Object
-
 extern "C" {
 
 const CFTimeInterval kCFAbsoluteTimeIntervalSince1970 = 978307200.0;

@@ -35,22 +35,6 @@ size_t spread(CFHashCode hash) noexcept {
     return static_cast<size_t>(h);
 }
 
-// The description of one key or value: through the callback, else its
-// address.
-std::u16string describeItem(CFDictionaryCopyDescriptionCallBack copyDescription, const void* item) {
-    if (copyDescription) {
-        if (CFStringRef description = copyDescription(item)) {
-            const auto text = tv::stringText(description, "CFCopyDescription");
-            std::u16string result = text ? std::u16string(*text) : std::u16string();
-            tv::release(description);
-            if (text) return result;
-        }
-    }
-    char address[32];
-    std::snprintf(address, sizeof address, "<%p>", item);
-    return tv::ascii16(address);
-}
-
 const __CFDictionary* asDictionary(CFTypeRef cf, const char* function) noexcept {
     return tv::asType<__CFDictionary>(cf, tv::kDictionaryTypeID, function);
 }
@@ -248,8 +232,8 @@ std::u16string dictionaries::describe(const CFRuntimeBase* object) {
     table.forEach([&](const void* key, const void* value) {
         char position[32];
         std::snprintf(position, sizeof position, "\t%zu : ", index++);
-        text += ascii16(position) + describeItem(table.keyCallBacks().copyDescription, key) + u" = " +
-                describeItem(table.valueCallBacks().copyDescription, value) + u"\n";
+        text += ascii16(position) + describeHeldValue(table.keyCallBacks().copyDescription, key) + u" = " +
+                describeHeldValue(table.valueCallBacks().copyDescription, value) + u"\n";
     });
     return text + u"}";
 }

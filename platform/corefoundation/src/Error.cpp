@@ -54,16 +54,11 @@ constexpr std::u16string_view kCouldNotComplete = u"The operation couldn\u2019t 
 
 }  // namespace
 
-#define TV_ERROR_CONSTANT(symbol, text)                                  \
-    static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
-    static TV_RECORD_STATIC_OBJECT(symbol##Object);                      \
-    extern "C" const CFStringRef symbol = &symbol##Object
-
-TV_ERROR_CONSTANT(kCFErrorDomainPOSIX, "NSPOSIXErrorDomain");
-TV_ERROR_CONSTANT(kCFErrorDomainOSStatus, "NSOSStatusErrorDomain");
-TV_ERROR_CONSTANT(kCFErrorDomainCocoa, "NSCocoaErrorDomain");
-TV_ERROR_CONSTANT(kCFErrorLocalizedDescriptionKey, "NSLocalizedDescription");
-TV_ERROR_CONSTANT(kCFErrorLocalizedFailureReasonKey, "NSLocalizedFailureReason");
+TV_CONSTANT_STRING(kCFErrorDomainPOSIX, "NSPOSIXErrorDomain");
+TV_CONSTANT_STRING(kCFErrorDomainOSStatus, "NSOSStatusErrorDomain");
+TV_CONSTANT_STRING(kCFErrorDomainCocoa, "NSCocoaErrorDomain");
+TV_CONSTANT_STRING(kCFErrorLocalizedDescriptionKey, "NSLocalizedDescription");
+TV_CONSTANT_STRING(kCFErrorLocalizedFailureReasonKey, "NSLocalizedFailureReason");
 
 namespace tv {
 

@@ -56,6 +56,20 @@ ptrdiff_t utf16Length(std::string_view text) noexcept {
 
 }  // namespace
 
+std::string nestedTooDeep() {
+    return "containers are nested more than " + std::to_string(kMaxDepth) + " deep";
+}
+
+bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
+    return retain && retain == kCFTypeArrayCallBacks.retain;
+}
+
+std::string keyProblem(const void* key, bool checkObject) {
+    if (!key || (checkObject && !isObject(key))) return "a dictionary key is not an object";
+    if (kindOf(key) != Kind::String) return std::string("a dictionary key is not a string but a ") + typeName(key);
+    return {};
+}
+
 Kind kindOf(CFTypeRef cf) noexcept {
     switch (header(cf, "CFPropertyList")->typeID) {
         case kStringTypeID: return Kind::String;

@@ -6,6 +6,7 @@
 
 #include "Runtime.h"
 
+#include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFPropertyList.h>
 
 #include <cstddef>
@@ -19,6 +20,9 @@ namespace tv::plists {
 // writers alike, so that no list read or written needs more stack than this
 // many levels.
 constexpr unsigned kMaxDepth = 512;
+
+// The reason given for containers nested deeper than kMaxDepth.
+std::string nestedTooDeep();
 
 // What a list read may be changed in.
 struct Mutabilities {
@@ -37,6 +41,15 @@ Kind kindOf(CFTypeRef cf) noexcept;
 
 // The name of an object's type ("CFNull"), for error texts.
 const char* typeName(CFTypeRef cf) noexcept;
+
+// Whether a collection's retain callback is the standard one, which retains
+// its values as objects: each was then known to be an object when it was
+// stored, and needs no check again before it is written.
+bool retainsObjects(CFArrayRetainCallBack retain) noexcept;
+
+// Why a dictionary key cannot be written: it is NULL or (with `checkObject`)
+// no object, or it is no string. Empty when it can be written.
+std::string keyProblem(const void* key, bool checkObject);
 
 // New immutable strings, owned by the caller; each throws std::bad_alloc.
 // Bytes of one byte per character (a byte above 0x7F is taken as Latin-1).

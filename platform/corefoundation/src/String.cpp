@@ -151,6 +151,20 @@ std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function
     return s->text;
 }
 
+std::u16string describeHeldValue(CFStringRef (*copyDescription)(const void*), const void* value) {
+    if (copyDescription) {
+        if (CFStringRef description = copyDescription(value)) {
+            const auto text = stringText(description, "CFCopyDescription");
+            std::u16string result = text ? std::u16string(*text) : std::u16string();
+            release(description);
+            if (text) return result;
+        }
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "<%p>", value);
+    return ascii16(address);
+}
+
 std::optional<std::string> utf8(std::u16string_view text) {
     return encodings::encode(kCFStringEncodingUTF8, text, 0, false);
 }

@@ -22,6 +22,15 @@ struct __CFString {
 #define TV_STATIC_STRING(literal) \
     { tv::constantHeader(tv::kStringTypeID), std::u16string_view(u"" literal), nullptr }
 
+// An exported constant string: the data symbol `symbol`, a CFStringRef to a
+// static string over the literal, recorded as a static object. At namespace
+// scope, outside any namespace:
+//   TV_CONSTANT_STRING(kCFBundleIdentifierKey, "CFBundleIdentifier");
+#define TV_CONSTANT_STRING(symbol, text)                                 \
+    static constinit __CFString symbol##Object = TV_STATIC_STRING(text); \
+    static TV_RECORD_STATIC_OBJECT(symbol##Object);                      \
+    extern "C" const CFStringRef symbol = &symbol##Object
+
 namespace tv {
 
 // The constant string of UTF-8 text (Latin-1 when not valid UTF-8), made
@@ -44,6 +53,10 @@ constexpr bool rangeWithin(CFRange range, CFIndex length) noexcept {
 
 // The string's text when cf is a string, else nullopt.
 std::optional<std::u16string_view> stringText(CFTypeRef cf, const char* function) noexcept;
+
+// The description of a value a collection holds: the text its
+// copyDescription callback gives, else the value's address ("<0x...>").
+std::u16string describeHeldValue(CFStringRef (*copyDescription)(const void*), const void* value);
 
 // UTF-16 to UTF-8; nullopt when the text holds an unpaired surrogate.
 std::optional<std::string> utf8(std::u16string_view text);

@@ -30,12 +30,6 @@ long firstBadXMLCharacter(std::u16string_view text) noexcept {
     return -1;
 }
 
-// Whether a collection's callbacks retain its values as objects: each was
-// then known to be an object when it was stored.
-bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
-    return retain && retain == kCFTypeArrayCallBacks.retain;
-}
-
 }  // namespace
 
 bool XMLPListCheck::check(CFTypeRef root, std::string& error) {
@@ -93,7 +87,7 @@ bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
         return fail(kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself");
     }
     if (depth + 1 > kMaxDepth) {
-        return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep");
+        return fail(nestedTooDeep());
     }
 
     bool ok = true;
@@ -109,10 +103,8 @@ bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
         const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
         table.forEach([&](const void* key, const void* element) {
             if (!ok) return;
-            if (!key || (checkKeys && !isObject(key))) {
-                ok = fail("a dictionary key is not an object");
-            } else if (kindOf(key) != Kind::String) {
-                ok = fail(std::string("a dictionary key is not a string but a ") + typeName(key));
+            if (std::string problem = keyProblem(key, checkKeys); !problem.empty()) {
+                ok = fail(std::move(problem));
             } else if (!checkXMLString(key, "a dictionary key")) {
                 ok = false;
             } else {

@@ -311,7 +311,7 @@ void XMLPListReader::start(const char* name) {
     }
 
     if (*element == Element::Array || *element == Element::Dict) {
-        if (depth_ + 1 > kMaxDepth) return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep");
+        if (depth_ + 1 > kMaxDepth) return fail(nestedTooDeep());
         ++depth_;
         if (*element == Element::Array) {
             arrays_.emplace_back();
