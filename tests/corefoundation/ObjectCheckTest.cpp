@@ -36,6 +36,10 @@ TEST_F(ObjectCheckTest, PointersToAnythingButAnObjectAreNotObjects) {
     // object to anyone who reads them, but are not one.
     alignas(16) unsigned char lookAlike[64] = {};
     std::memcpy(lookAlike, kCFBooleanTrue, 16);
+    // Addresses inside a live object, next to where it starts.
+    const CFNumberRef number = CFNumberCreate(nullptr, kCFNumberDoubleType, &aDouble);
+    ASSERT_NE(number, nullptr);
+    const auto inside = [&](size_t offset) { return reinterpret_cast<const char*>(number) + offset; };
 
     const std::vector<PointerCase> cases = {
         {"NULL", nullptr},
@@ -52,11 +56,17 @@ TEST_F(ObjectCheckTest, PointersToAnythingButAnObjectAreNotObjects) {
         {"a copy of a constant's first bytes", lookAlike},
         {"the highest address", reinterpret_cast<const void*>(~uintptr_t{0})},
         {"an odd low address", reinterpret_cast<const void*>(uintptr_t{1})},
+        {"one byte into an object", inside(1)},
+        {"eight bytes into an object", inside(8)},
+        {"sixteen bytes into an object", inside(16)},
+        {"eight bytes before an object", inside(0) - 8},
     };
     for (const PointerCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(TVCFIsObject(c.pointer));
     }
+    EXPECT_TRUE(TVCFIsObject(number));
+    CFRelease(number);
     std::free(heapBlock);
 }
 

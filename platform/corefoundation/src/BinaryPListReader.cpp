@@ -280,9 +280,7 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
             return fail("keyed-archive UIDs cannot stand in a property list" + at(start)), nullptr;
         case 0xA:
         case 0xD: {
-            if (depth + 1 > kMaxDepth) {
-                return fail("containers are nested more than " + std::to_string(kMaxDepth) + " deep"), nullptr;
-            }
+            if (depth + 1 > kMaxDepth) return fail(nestedTooDeep()), nullptr;
             uint64_t count = 0;
             if (!readCount(pos, info, count)) return nullptr;
             const uint64_t refs = (end_ - pos) / refSize_;
