@@ -73,9 +73,16 @@ public:
     bool Exists() const { return !mPath.empty(); }
     const fs::path& Path() const { return mPath; }
 
-    /// Gives the file the target's permission bits when the target exists,
-    /// then its name; false when either fails.
+    /// Puts the file's bytes on the disk, gives it the target's permission
+    /// bits when the target exists, then its name; false when any of these
+    /// fails. The bytes go to the disk first, so that a crash just after the
+    /// rename cannot leave an empty file in the target's place.
     bool Replace(const fs::path& target) {
+        const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced) return false;
         struct stat existing;
         if (::stat(target.c_str(), &existing) == 0 && ::chmod(mPath.c_str(), existing.st_mode & 07777) != 0) {
             return false;
