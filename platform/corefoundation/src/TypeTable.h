@@ -86,67 +86,30 @@ constexpr bool typeTableAgrees(const TypeClass (&rows)[N]) {
 namespace allocators {
 std::u16string describe(const CFRuntimeBase* object);
 }
-namespace strings {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace strings
+// The four hooks of a value type that has them all.
+#define TV_VALUE_TYPE_HOOKS(type)                                   \
+    namespace type {                                                \
+    bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);     \
+    CFHashCode hash(const CFRuntimeBase* object);                   \
+    std::u16string describe(const CFRuntimeBase* object);           \
+    void finalize(CFRuntimeBase* object);                           \
+    }
+TV_VALUE_TYPE_HOOKS(strings)
 namespace booleans {
 std::u16string describe(const CFRuntimeBase* object);
 }
-namespace numbers {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace numbers
+TV_VALUE_TYPE_HOOKS(numbers)
 namespace bundles {
 std::u16string describe(const CFRuntimeBase* object);
 void finalize(CFRuntimeBase* object);
 }  // namespace bundles
-namespace dates {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace dates
-namespace arrays {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace arrays
-namespace dictionaries {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace dictionaries
-namespace data {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace data
-namespace errors {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace errors
-namespace uuids {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace uuids
-namespace urls {
-bool equal(const CFRuntimeBase* a, const CFRuntimeBase* b);
-CFHashCode hash(const CFRuntimeBase* object);
-std::u16string describe(const CFRuntimeBase* object);
-void finalize(CFRuntimeBase* object);
-}  // namespace urls
+TV_VALUE_TYPE_HOOKS(dates)
+TV_VALUE_TYPE_HOOKS(arrays)
+TV_VALUE_TYPE_HOOKS(dictionaries)
+TV_VALUE_TYPE_HOOKS(data)
+TV_VALUE_TYPE_HOOKS(errors)
+TV_VALUE_TYPE_HOOKS(uuids)
+TV_VALUE_TYPE_HOOKS(urls)
 namespace locales {
 std::u16string describe(const CFRuntimeBase* object);
 }
@@ -156,6 +119,7 @@ void finalize(CFRuntimeBase* object);
 namespace writeStreams {
 void finalize(CFRuntimeBase* object);
 }
+#undef TV_VALUE_TYPE_HOOKS
 
 //                     identifier          name          equal           hash           describe               finalize
 inline constexpr TypeClass kTypeTable[] = {
