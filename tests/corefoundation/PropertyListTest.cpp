@@ -56,6 +56,8 @@ std::vector<Value> everyKind() {
                      9007199254740993.0}) {
         values.push_back(value("real", real(d)));
     }
+    values.push_back(value("2^63, past the signed integers", integer128(0, uint64_t(1) << 63)));
+    values.push_back(value("2^64 - 1, the largest integer", integer128(0, ~uint64_t(0))));
     const float single = 0.1f;
     values.push_back(value("4-byte real", CFOwned<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberFloat32Type, &single))));
     values.push_back(Value{"true", CFOwned<CFTypeRef>(CFRetain(kCFBooleanTrue))});
@@ -111,6 +113,52 @@ TEST_F(PropertyListTest, ReadIntegersAndRealsKeepTheirKind) {
         const auto list = static_cast<CFArrayRef>(back.get());
         EXPECT_FALSE(CFNumberIsFloatType(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(list, 0))));
         EXPECT_TRUE(CFNumberIsFloatType(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(list, 1))));
+    }
+}
+
+TEST_F(PropertyListTest, IntegersFromTheSmallestSignedToTheLargestUnsignedWriteBackAsOtherWritersWriteThem) {
+    constexpr uint64_t kTwo63 = uint64_t(1) << 63;
+    struct Case {
+        const char* name;
+        CFSInt128Struct value;
+        CFNumberType type;     // as read
+        std::string binary;    // the object as other writers write it
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"-2^63", {-1, kTwo63}, kCFNumberSInt64Type, "\x13" + bigEndian(kTwo63, 8), "<integer>-9223372036854775808</integer>"},
+        {"2^63", {0, kTwo63}, kCFNumberSInt128Type, "\x14" + bigEndian(0, 8) + bigEndian(kTwo63, 8),
+         "<integer>9223372036854775808</integer>"},
+        {"2^64 - 1", {0, ~0ull}, kCFNumberSInt128Type, "\x14" + bigEndian(0, 8) + bigEndian(~0ull, 8),
+         "<integer>18446744073709551615</integer>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string inBinary = binaryList({"\xA1\x01", c.binary});
+        const std::string inXML = "<plist><array>" + std::string(c.xml) + "</array></plist>";
+        for (const std::string& bytes : {inBinary, inXML}) {
+            std::string error;
+            CFOwned<CFPropertyListRef> list = readList(bytes, 0, &error);
+            ASSERT_NE(list, nullptr) << error;
+            const auto number = static_cast<CFNumberRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), 0));
+            EXPECT_EQ(CFNumberGetType(number), c.type);
+            CFSInt128Struct value{};
+            EXPECT_TRUE(CFNumberGetValue(number, kCFNumberSInt128Type, &value));
+            EXPECT_EQ(value.high, c.value.high);
+            EXPECT_EQ(value.low, c.value.low);
+            CFOwned<CFNumberRef> expected = integer128(c.value.high, c.value.low);
+            EXPECT_EQ(CFNumberCompare(number, expected.get(), nullptr), kCFCompareEqualTo);
+
+            const std::string binary = writeList(list.get(), kCFPropertyListBinaryFormat_v1_0, &error);
+            EXPECT_EQ(binary, inBinary) << error;
+            const std::string xml = writeList(list.get(), kCFPropertyListXMLFormat_v1_0, &error);
+            EXPECT_NE(xml.find("\t" + std::string(c.xml) + "\n"), std::string::npos) << xml << error;
+            for (const std::string& written : {binary, xml}) {
+                CFOwned<CFPropertyListRef> back = readList(written);
+                ASSERT_NE(back, nullptr);
+                EXPECT_TRUE(CFEqual(back.get(), list.get()));
+            }
+        }
     }
 }
 
@@ -417,6 +465,9 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
         {"find results", CFRetain(found.get()), "not an object"},
         {"find results in a dictionary", dictionary({{key.get(), found.get()}}).release(), "not an object"},
         {"containers 600 deep", CFRetain(deep.get()), "nested more than 512"},
+        {"2^64", array({integer128(1, 0).get()}).release(), "integer lies outside the range -2^63 to 2^64 - 1"},
+        {"-2^63 - 1", dictionary({{key.get(), integer128(-1, (uint64_t(1) << 63) - 1).get()}}).release(),
+         "integer lies outside the range"},
     };
     for (const Case& c : cases) {
         CFOwned<CFTypeRef> value(c.value);
@@ -432,7 +483,7 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
     CFDictionaryRemoveValue(selfDict.get(), key.get());
 }
 
-TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
+TEST_F(PropertyListTest, WritersRefuseStringsTheirFormatCannotCarry) {
     const UniChar unpairedHigh[] = {'a', 0xD83D, 'b'};
     const UniChar unpairedLow[] = {0xDE00};
     const UniChar reversedPair[] = {0xDE00, 0xD83D};
@@ -440,15 +491,19 @@ TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
     struct Case {
         const char* name;
         CFOwned<CFStringRef> text;
+        const char* binaryReason;  // nullptr: the binary format carries it
     };
     std::vector<Case> cases;
-    cases.push_back({"a NUL", makeString(std::string("a\0b", 3))});
-    cases.push_back({"a control character", makeString("bell \x07")});
-    cases.push_back({"an escape", makeString("\x1B[0m")});
-    cases.push_back({"an unpaired high surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedHigh, 3))});
-    cases.push_back({"an unpaired low surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedLow, 1))});
-    cases.push_back({"surrogates in the wrong order", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, reversedPair, 2))});
-    cases.push_back({"U+FFFE", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, noCharacter, 1))});
+    cases.push_back({"a NUL", makeString(std::string("a\0b", 3)), nullptr});
+    cases.push_back({"a control character", makeString("bell \x07"), nullptr});
+    cases.push_back({"an escape", makeString("\x1B[0m"), nullptr});
+    cases.push_back({"an unpaired high surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedHigh, 3)),
+                     "unpaired surrogate (U+D83D)"});
+    cases.push_back({"an unpaired low surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedLow, 1)),
+                     "unpaired surrogate (U+DE00)"});
+    cases.push_back({"surrogates in the wrong order",
+                     CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, reversedPair, 2)), "unpaired surrogate"});
+    cases.push_back({"U+FFFE", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, noCharacter, 1)), nullptr});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFOwned<CFStringRef> plain = makeString("plain");
@@ -458,8 +513,15 @@ TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
             std::string error;
             EXPECT_EQ(writeList(value, kCFPropertyListXMLFormat_v1_0, &error), "");
             EXPECT_NE(error.find("XML cannot carry"), std::string::npos) << error;
-            // The binary format carries any string.
-            CFOwned<CFPropertyListRef> back = readList(writeList(value, kCFPropertyListBinaryFormat_v1_0));
+            // The binary format carries any well-formed UTF-16 text; what
+            // its reader would refuse is not written.
+            const std::string binary = writeList(value, kCFPropertyListBinaryFormat_v1_0, &error);
+            if (c.binaryReason) {
+                EXPECT_EQ(binary, "");
+                EXPECT_NE(error.find(c.binaryReason), std::string::npos) << error;
+                continue;
+            }
+            CFOwned<CFPropertyListRef> back = readList(binary);
             ASSERT_NE(back, nullptr);
             EXPECT_TRUE(CFEqual(back.get(), value));
         }
