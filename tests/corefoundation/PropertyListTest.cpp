@@ -2,8 +2,12 @@
 // formats, the mutability of what is read, the bytes the writers make, and
 // the values the writers refuse.
 #include "PropertyListSupport.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <limits>
 #include <string>
@@ -160,6 +164,75 @@ TEST_F(PropertyListTest, IntegersFromTheSmallestSignedToTheLargestUnsignedWriteB
             }
         }
     }
+}
+
+// ---- Lists other writers write ---------------------------------------------
+
+// Python's plistlib writes the list in both formats; ours reads each and
+// writes it back in both; plistlib then reads ours equal to its own.
+constexpr const char* kPlistlibScript = R"PY(
+import datetime, plistlib, sys
+folder, step = sys.argv[1], sys.argv[2]
+value = {
+    "two63": 2**63, "largest": 2**64 - 1, "smallest": -2**63, "minus one": -1, "byte": 255, "2^40": 2**40,
+    "integers": [2**63, 2**64 - 1, -2**63, 2**63 - 1, 0],
+    "ascii": "plain", "text": "Gr\u00fc\u00dfe \u2603 \U0001F600", "real": 1.5, "flag": True,
+    "data": bytes(range(256)), "date": datetime.datetime(2001, 1, 1, 12, 30),
+    "nested": {"empty": [], "more": {"k": "v"}},
+}
+formats = {"binary": plistlib.FMT_BINARY, "xml": plistlib.FMT_XML}
+if step == "write":
+    for name, fmt in formats.items():
+        with open(f"{folder}/{name}.plist", "wb") as f:
+            plistlib.dump(value, f, fmt=fmt)
+else:
+    bad = []
+    for name in formats:
+        theirs = plistlib.load(open(f"{folder}/{name}.plist", "rb"))
+        for out in formats:
+            ours = plistlib.load(open(f"{folder}/{name}-as-{out}.plist", "rb"))
+            if ours != theirs or ours != value:
+                bad.append(f"{name} written back as {out}: {ours!r}")
+    print("\n".join(bad) if bad else "equal")
+)PY";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PropertyListTest, ListsPlistlibWritesReadAndWriteBackAsPlistlibReadsThem) {
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 with plistlib is not installed";
+    }
+    testsupport::TempFolder folder;
+    const std::string script = folder.Write("plists.py", kPlistlibScript);
+    const std::string run = "python3 '" + script + "' '" + folder.Path().string() + "' ";
+    ASSERT_EQ(std::system((run + "write").c_str()), 0);
+    for (const char* name : {"binary", "xml"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        CFOwned<CFPropertyListRef> list = readList(readFile(folder / (std::string(name) + ".plist")), 0, &error);
+        ASSERT_NE(list, nullptr) << error;
+        const auto entry = [&](const char* key) {
+            CFOwned<CFStringRef> k = makeString(key);
+            const void* value = nullptr;
+            CFDictionaryGetValueIfPresent(static_cast<CFDictionaryRef>(list.get()), k.get(), &value);
+            return static_cast<CFNumberRef>(value);
+        };
+        EXPECT_EQ(CFNumberGetType(entry("largest")), kCFNumberSInt128Type);
+        EXPECT_EQ(CFNumberGetType(entry("smallest")), kCFNumberSInt64Type);
+        for (CFPropertyListFormat format : kFormats) {
+            const std::string bytes = writeList(list.get(), format, &error);
+            ASSERT_FALSE(bytes.empty()) << error;
+            folder.Write(std::string(name) + "-as-" + (format == kCFPropertyListXMLFormat_v1_0 ? "xml" : "binary") +
+                             ".plist",
+                         bytes);
+        }
+    }
+    const std::string verdict = folder / "verdict.txt";
+    ASSERT_EQ(std::system((run + "check >'" + verdict + "' 2>&1").c_str()), 0) << readFile(verdict);
+    EXPECT_EQ(readFile(verdict), "equal\n");
 }
 
 TEST_F(PropertyListTest, DatesKeepTheirTimeExactlyInBinaryAndToTheEarlierSecondInXML) {
