@@ -7,7 +7,8 @@
 # found by a fuzzing run is added there.
 #
 # - With TREVALUNE_CF_FUZZ (Clang only): the libFuzzer binary <name>, to be
-#   run by hand:  <name> <a scratch folder> <folder>
+#   run by hand:  <name> <a scratch folder> <folder>. The target
+#   trevalune_fuzz_targets builds every one of them (scripts/build-fuzz).
 # - In every build with tests, with any compiler: the plain test
 #   <name>_replay, run by ctest, which feeds every input of <folder> to the
 #   target once; a failed check ends it, as in a fuzzing run.
@@ -26,6 +27,10 @@ function(trevalune_add_fuzz_target name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    if(NOT TARGET trevalune_fuzz_targets)
+      add_custom_target(trevalune_fuzz_targets)
+    endif()
+    add_dependencies(trevalune_fuzz_targets ${name})
   endif()
 
   if(TREVALUNE_BUILD_TESTS)

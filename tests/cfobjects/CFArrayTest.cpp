@@ -293,8 +293,10 @@ protected:
 };
 
 TEST_F(RangeRecordArrayTest, RecordsAreReadRawAndNeverHandedOutAsObjects) {
-    for (const auto& [arrayName, array] : mArrays) {
-        SCOPED_TRACE(arrayName);
+    for (const auto& entry : mArrays) {
+        // Named by reference, not by a structured binding: lambdas capture it.
+        const auto& array = entry.second;
+        SCOPED_TRACE(entry.first);
         ASSERT_NE(array, nullptr);
         ASSERT_EQ(array->Count(), 2);
         EXPECT_EQ(static_cast<const CFRange*>(array->Value(1))->location, 3);

@@ -114,6 +114,37 @@ TEST_F(CFPropertyListTest, ReadListIsWrappedInTheClassOfItsRootAndMutability) {
     }
 }
 
+TEST_F(CFPropertyListTest, IntegersPastTheSigned64BitRangeReadAsNumbersTheirDoubleReadFitsOrNot) {
+    // As other writers write them, in both formats.
+    const std::string xml = PList("<array><integer>9223372036854775808</integer>"
+                                  "<integer>18446744073709551615</integer></array>");
+    const std::string binary = std::string("bplist00\xA2\x01\x02"
+                                           "\x14\0\0\0\0\0\0\0\0\x80\0\0\0\0\0\0\0"
+                                           "\x14\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+                                           "\x08\x0B\x1C", 48) +
+                               std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x03" +
+                               std::string(8, '\0') + std::string(7, '\0') + "\x2D";
+    for (const std::string& bytes : {xml, binary}) {
+        fw::Text error;
+        const auto array = std::dynamic_pointer_cast<CFArray>(NewCFPropertyList(Bytes(bytes), 0, error));
+        ASSERT_NE(array, nullptr) << error.ToUTF8();
+        ASSERT_EQ(array->Count(), 2);
+        const auto two63 = std::dynamic_pointer_cast<CFNumber>(array->CFValue(0));
+        const auto max = std::dynamic_pointer_cast<CFNumber>(array->CFValue(1));
+        ASSERT_NE(two63, nullptr);
+        ASSERT_NE(max, nullptr);
+        EXPECT_EQ(two63->Type(), kCFNumberSInt128Type);
+        EXPECT_EQ(max->Type(), kCFNumberSInt128Type);
+        EXPECT_FALSE(max->IsFloat());
+        // Read as a double: 2^63 is one, 2^64 - 1 is not (a lossy read gives nil).
+        ASSERT_EQ(two63->Value().Type(), fw::Variant::kTypeDouble);
+        EXPECT_EQ(two63->Value().DoubleValue(), 9223372036854775808.0);
+        EXPECT_TRUE(max->Value().IsNil());
+        EXPECT_EQ(max->DoubleValue(), 18446744073709551616.0);
+        EXPECT_EQ(max->Operator_Compare(two63), 1);
+    }
+}
+
 TEST_F(CFPropertyListTest, TheListBelongsToTheWrapper) {
     fw::Text error;
     std::shared_ptr<CFPropertyList> list = NewCFPropertyList(Bytes(kDictionary), 0, error);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,101 @@ TEST_F(NumberTest, CompareOrdersAcrossTypesWithNaNFirst) {
         {kCFNumberNegativeInfinity, b.get(), kCFCompareLessThan},
     };
     for (const auto& [x, y, expected] : cases) EXPECT_EQ(CFNumberCompare(x, y, nullptr), expected);
+}
+
+// ---- 128-bit integers ---------------------------------------------------
+
+CFNumberRef create128(int64_t high, uint64_t low) {
+    const CFSInt128Struct value{high, low};
+    return CFNumberCreate(nullptr, kCFNumberSInt128Type, &value);
+}
+
+constexpr uint64_t kTwo63 = uint64_t(1) << 63;
+
+TEST_F(NumberTest, A128BitIntegerKeepsItsExactValueAndReadsLossyInSmallerTypes) {
+    CFOwned<CFNumberRef> max64(create128(0, ~uint64_t(0)));  // 2^64 - 1
+    ASSERT_NE(max64, nullptr);
+    EXPECT_EQ(CFNumberGetType(max64.get()), kCFNumberSInt128Type);
+    EXPECT_EQ(CFNumberGetByteSize(max64.get()), 16);
+    EXPECT_FALSE(CFNumberIsFloatType(max64.get()));
+
+    CFSInt128Struct back{7, 7};
+    EXPECT_TRUE(CFNumberGetValue(max64.get(), kCFNumberSInt128Type, &back));
+    EXPECT_EQ(back.high, 0);
+    EXPECT_EQ(back.low, ~uint64_t(0));
+
+    int64_t i64 = 0;
+    EXPECT_FALSE(CFNumberGetValue(max64.get(), kCFNumberSInt64Type, &i64));
+    EXPECT_EQ(i64, std::numeric_limits<int64_t>::max());
+    int32_t i32 = 0;
+    EXPECT_FALSE(CFNumberGetValue(max64.get(), kCFNumberSInt32Type, &i32));
+    double d = 0;
+    EXPECT_FALSE(CFNumberGetValue(max64.get(), kCFNumberFloat64Type, &d)) << "2^64 - 1 has no double";
+    EXPECT_EQ(d, 18446744073709551616.0);
+
+    CFOwned<CFNumberRef> two63(create128(0, kTwo63));
+    EXPECT_TRUE(CFNumberGetValue(two63.get(), kCFNumberFloat64Type, &d)) << "2^63 is a double";
+    EXPECT_EQ(d, 9223372036854775808.0);
+
+    // A 128-bit number of a small value reads exactly in every type it fits.
+    CFOwned<CFNumberRef> minusFive(create128(-1, static_cast<uint64_t>(-5)));
+    EXPECT_TRUE(CFNumberGetValue(minusFive.get(), kCFNumberSInt32Type, &i32));
+    EXPECT_EQ(i32, -5);
+    // And an integer or a whole double reads exactly as 128 bits.
+    const double whole = -18446744073709551616.0;  // -2^64
+    CFOwned<CFNumberRef> real(CFNumberCreate(nullptr, kCFNumberFloat64Type, &whole));
+    EXPECT_TRUE(CFNumberGetValue(real.get(), kCFNumberSInt128Type, &back));
+    EXPECT_EQ(back.high, -1);
+    EXPECT_EQ(back.low, 0u);
+    const double fraction = 0.5;
+    CFOwned<CFNumberRef> half(CFNumberCreate(nullptr, kCFNumberFloat64Type, &fraction));
+    EXPECT_FALSE(CFNumberGetValue(half.get(), kCFNumberSInt128Type, &back));
+    EXPECT_FALSE(CFNumberGetValue(kCFNumberNaN, kCFNumberSInt128Type, &back));
+}
+
+TEST_F(NumberTest, A128BitIntegerComparesHashesAndDescribesExactly) {
+    const int64_t signedMax = std::numeric_limits<int64_t>::max();
+    const double two64 = 18446744073709551616.0, two63 = 9223372036854775808.0;
+    CFOwned<CFNumberRef> max64(create128(0, ~uint64_t(0)));
+    CFOwned<CFNumberRef> below(create128(0, ~uint64_t(0) - 1));
+    CFOwned<CFNumberRef> first(create128(0, kTwo63));
+    CFOwned<CFNumberRef> small(create128(0, 42));
+    CFOwned<CFNumberRef> negative(create128(-1, 0));  // -2^64
+    CFOwned<CFNumberRef> i64(CFNumberCreate(nullptr, kCFNumberSInt64Type, &signedMax));
+    const int64_t fortyTwo = 42;
+    CFOwned<CFNumberRef> i42(CFNumberCreate(nullptr, kCFNumberSInt64Type, &fortyTwo));
+    CFOwned<CFNumberRef> d64(CFNumberCreate(nullptr, kCFNumberFloat64Type, &two64));
+    CFOwned<CFNumberRef> d63(CFNumberCreate(nullptr, kCFNumberFloat64Type, &two63));
+
+    const std::vector<std::tuple<const char*, CFNumberRef, CFNumberRef, CFComparisonResult>> cases = {
+        {"2^64-1 above 2^64-2", max64.get(), below.get(), kCFCompareGreaterThan},
+        {"2^63 above the largest signed", first.get(), i64.get(), kCFCompareGreaterThan},
+        {"2^64-1 below the double 2^64", max64.get(), d64.get(), kCFCompareLessThan},
+        {"2^63 equals the double 2^63", first.get(), d63.get(), kCFCompareEqualTo},
+        {"42 in 128 bits equals 42 in 64", small.get(), i42.get(), kCFCompareEqualTo},
+        {"-2^64 above minus infinity", negative.get(), kCFNumberNegativeInfinity, kCFCompareGreaterThan},
+        {"-2^64 below 42", negative.get(), small.get(), kCFCompareLessThan},
+    };
+    for (const auto& [name, x, y, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CFNumberCompare(x, y, nullptr), expected);
+        EXPECT_EQ(CFNumberCompare(y, x, nullptr), -expected);
+        EXPECT_EQ(CFEqual(x, y), expected == kCFCompareEqualTo);
+        if (expected == kCFCompareEqualTo) {
+            EXPECT_EQ(CFHash(x), CFHash(y));
+        }
+    }
+    EXPECT_NE(CFHash(max64.get()), CFHash(below.get()));
+    EXPECT_NE(CFHash(first.get()), CFHash(i64.get()));
+
+    CFOwned<CFStringRef> description(CFCopyDescription(max64.get()));
+    EXPECT_NE(utf8Of(description.get()).find("{value = +18446744073709551615, type = kCFNumberSInt128Type}"),
+              std::string::npos)
+        << utf8Of(description.get());
+    description.reset(CFCopyDescription(negative.get()));
+    EXPECT_NE(utf8Of(description.get()).find("{value = -18446744073709551616, type = kCFNumberSInt128Type}"),
+              std::string::npos)
+        << utf8Of(description.get());
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ TEST_F(PropertyListReadTest, XMLReaderAcceptsTheFormsOfEachValue) {
     cases.push_back({"integer in white space", "<integer> -7\n</integer>", owned(integer(-7).release())});
     cases.push_back({"smallest integer", "<integer>-9223372036854775808</integer>",
                      owned(integer(std::numeric_limits<int64_t>::min()).release())});
+    cases.push_back({"2^63, past the signed integers", "<integer>9223372036854775808</integer>",
+                     owned(integer128(0, uint64_t(1) << 63).release())});
+    cases.push_back({"largest integer", "<integer>18446744073709551615</integer>",
+                     owned(integer128(0, ~uint64_t(0)).release())});
+    cases.push_back({"largest integer in hexadecimal", "<integer>0xFFFFFFFFFFFFFFFF</integer>",
+                     owned(integer128(0, ~uint64_t(0)).release())});
     cases.push_back({"real with exponent", "<real>1E3</real>", owned(real(1000).release())});
     cases.push_back({"real without fraction", "<real>-2</real>", owned(real(-2).release())});
     cases.push_back({"real infinity", "<real>-INF</real>", owned(real(-INFINITY).release())});
@@ -175,10 +181,12 @@ TEST_F(PropertyListReadTest, XMLReaderRefusesMalformedValues) {
         {"base64 breaking off inside a byte", plist("<data>QUJDR</data>"), "not base64"},
         {"base64 with padding inside", plist("<data>QQ==QUJD</data>"), "not base64"},
         {"base64 with too much padding", plist("<data>QUJD=</data>"), "not base64"},
-        {"integer past the largest", plist("<integer>9223372036854775808</integer>"), "beyond the signed 64-bit range"},
-        {"integer below the smallest", plist("<integer>-9223372036854775809</integer>"), "beyond the signed 64-bit range"},
-        {"hexadecimal integer past 64 bits", plist("<integer>0x10000000000000000</integer>"), "beyond"},
-        {"huge integer", plist("<integer>18446744073709551615</integer>"), "beyond"},
+        {"integer past the largest", plist("<integer>18446744073709551616</integer>"),
+         "18446744073709551616 lies outside the range -2^63 to 2^64 - 1"},
+        {"integer below the smallest", plist("<integer>-9223372036854775809</integer>"),
+         "-9223372036854775809 lies outside the range"},
+        {"hexadecimal integer past 64 bits", plist("<integer>0x10000000000000000</integer>"), "outside the range"},
+        {"huge integer", plist("<integer>340282366920938463463374607431768211455</integer>"), "outside the range"},
         {"integer with letters", plist("<integer>12a</integer>"), "is not an integer"},
         {"empty integer", plist("<integer></integer>"), "is not an integer"},
         {"integer with a fraction", plist("<integer>1.5</integer>"), "is not an integer"},
@@ -243,34 +251,46 @@ TEST_F(PropertyListReadTest, BinaryIntegersKeepTheirValueOrAreRefused) {
     struct Case {
         const char* name;
         std::string object;
-        int64_t value;
-        bool read;
+        CFSInt128Struct value;
+        CFNumberType type;  // 0: refused
     };
+    constexpr uint64_t kTwo63 = uint64_t(1) << 63;
     const Case cases[] = {
-        {"1 byte, unsigned", std::string("\x10\xFF", 2), 255, true},
-        {"2 bytes, unsigned", std::string("\x11\xFF\xFF", 3), 65535, true},
-        {"4 bytes, unsigned", std::string("\x12\xFF\xFF\xFF\xFF", 5), 4294967295, true},
-        {"8 bytes, signed", std::string("\x13\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE", 9), -2, true},
-        {"16 bytes, positive", "\x14" + bigEndian(0, 8) + bigEndian(5, 8), 5, true},
-        {"16 bytes, negative", "\x14" + bigEndian(~0ull, 8) + bigEndian(static_cast<uint64_t>(-5), 8), -5, true},
-        {"16 bytes, past the signed range", "\x14" + bigEndian(0, 8) + bigEndian(1ull << 63, 8), 0, false},
-        {"16 bytes, far past it", "\x14" + bigEndian(1, 8) + bigEndian(0, 8), 0, false},
-        {"16 bytes, below it", "\x14" + bigEndian(~0ull, 8) + bigEndian(5, 8), 0, false},
-        {"32 bytes", "\x15" + std::string(32, '\0'), 0, false},
+        {"1 byte, unsigned", std::string("\x10\xFF", 2), {0, 255}, kCFNumberSInt64Type},
+        {"2 bytes, unsigned", std::string("\x11\xFF\xFF", 3), {0, 65535}, kCFNumberSInt64Type},
+        {"4 bytes, unsigned", std::string("\x12\xFF\xFF\xFF\xFF", 5), {0, 4294967295}, kCFNumberSInt64Type},
+        {"8 bytes, signed", std::string("\x13\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE", 9), {-1, ~1ull}, kCFNumberSInt64Type},
+        {"16 bytes, positive", "\x14" + bigEndian(0, 8) + bigEndian(5, 8), {0, 5}, kCFNumberSInt64Type},
+        {"16 bytes, negative", "\x14" + bigEndian(~0ull, 8) + bigEndian(static_cast<uint64_t>(-5), 8),
+         {-1, static_cast<uint64_t>(-5)}, kCFNumberSInt64Type},
+        {"16 bytes, the smallest signed", "\x14" + bigEndian(~0ull, 8) + bigEndian(kTwo63, 8), {-1, kTwo63},
+         kCFNumberSInt64Type},
+        {"16 bytes, 2^63", "\x14" + bigEndian(0, 8) + bigEndian(kTwo63, 8), {0, kTwo63}, kCFNumberSInt128Type},
+        {"16 bytes, 2^64 - 1", "\x14" + bigEndian(0, 8) + bigEndian(~0ull, 8), {0, ~0ull}, kCFNumberSInt128Type},
+        {"16 bytes, 2^64", "\x14" + bigEndian(1, 8) + bigEndian(0, 8), {}, 0},
+        {"16 bytes, below the smallest signed", "\x14" + bigEndian(~0ull, 8) + bigEndian(kTwo63 - 1, 8), {}, 0},
+        {"16 bytes, far below", "\x14" + bigEndian(~0ull, 8) + bigEndian(5, 8), {}, 0},
+        {"32 bytes", "\x15" + std::string(32, '\0'), {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
         CFOwned<CFPropertyListRef> list = readList(binaryList({c.object}), 0, &error);
-        if (!c.read) {
+        if (c.type == 0) {
             EXPECT_EQ(list, nullptr);
             EXPECT_NE(error, "");
+            if (c.object[0] == '\x14') {
+                EXPECT_NE(error.find("outside the range -2^63 to 2^64 - 1"), std::string::npos) << error;
+            }
             continue;
         }
         ASSERT_NE(list, nullptr) << error;
-        int64_t value = 0;
-        EXPECT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(list.get()), kCFNumberSInt64Type, &value));
-        EXPECT_EQ(value, c.value);
+        const auto number = static_cast<CFNumberRef>(list.get());
+        EXPECT_EQ(CFNumberGetType(number), c.type);
+        CFSInt128Struct value{};
+        EXPECT_TRUE(CFNumberGetValue(number, kCFNumberSInt128Type, &value));
+        EXPECT_EQ(value.high, c.value.high);
+        EXPECT_EQ(value.low, c.value.low);
     }
 }
 
@@ -338,6 +358,24 @@ TEST_F(PropertyListReadTest, BinaryReaderRefusesBadOffsetsCountsAndReferences) {
         {"a date cut off", binaryList({"\x33\x00"s}), "date runs past"},
         {"a date of 4 bytes", binaryList({std::string("\x32\x00\x00\x00\x00", 5)}), "unknown object marker 0x32"},
     });
+}
+
+TEST_F(PropertyListReadTest, BinaryReaderRefusesCorruptStrings) {
+    expectRefused({
+        {"an ASCII string with a byte above 0x7F", binaryList({"\x53" "a\x80z"s}), "byte above 0x7F at offset 8"},
+        {"an ASCII string ending in 0xFF", binaryList({"\x52" "a\xFF"s}), "byte above 0x7F"},
+        {"an ASCII key with a byte above 0x7F", binaryList({"\xD1\x01\x02"s, "\x51\xE9"s, "\x09"s}), "byte above 0x7F"},
+        {"a UTF-16 string ending in a high surrogate", binaryList({"\x62\x00\x41\xD8\x3D"s}), "unpaired surrogate"},
+        {"a UTF-16 string of a low surrogate", binaryList({"\x61\xDE\x00"s}), "unpaired surrogate at offset 8"},
+        {"a UTF-16 string with its pair reversed", binaryList({"\x62\xDE\x00\xD8\x3D"s}), "unpaired surrogate"},
+        {"a high surrogate before a letter", binaryList({"\x62\xD8\x3D\x00\x41"s}), "unpaired surrogate"},
+        {"a UTF-16 key with an unpaired surrogate", binaryList({"\xD1\x01\x02"s, "\x61\xD8\x00"s, "\x09"s}),
+         "unpaired surrogate"},
+    });
+    // A pair in its order is one character.
+    CFOwned<CFPropertyListRef> list = readList(binaryList({"\x62\xD8\x3D\xDE\x00"s}));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(text(static_cast<CFStringRef>(list.get())), "\xF0\x9F\x98\x80");
 }
 
 TEST_F(PropertyListReadTest, BinaryReaderRefusesObjectsAPropertyListCannotHold) {

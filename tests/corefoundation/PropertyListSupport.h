@@ -60,6 +60,11 @@ inline CFOwned<CFNumberRef> integer(int64_t value) {
     return CFOwned<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberSInt64Type, &value));
 }
 
+inline CFOwned<CFNumberRef> integer128(int64_t high, uint64_t low) {
+    const CFSInt128Struct value{high, low};
+    return CFOwned<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberSInt128Type, &value));
+}
+
 inline CFOwned<CFNumberRef> real(double value) {
     return CFOwned<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberFloat64Type, &value));
 }

@@ -2,8 +2,12 @@
 // formats, the mutability of what is read, the bytes the writers make, and
 // the values the writers refuse.
 #include "PropertyListSupport.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <limits>
 #include <string>
@@ -56,6 +60,8 @@ std::vector<Value> everyKind() {
                      9007199254740993.0}) {
         values.push_back(value("real", real(d)));
     }
+    values.push_back(value("2^63, past the signed integers", integer128(0, uint64_t(1) << 63)));
+    values.push_back(value("2^64 - 1, the largest integer", integer128(0, ~uint64_t(0))));
     const float single = 0.1f;
     values.push_back(value("4-byte real", CFOwned<CFNumberRef>(CFNumberCreate(nullptr, kCFNumberFloat32Type, &single))));
     values.push_back(Value{"true", CFOwned<CFTypeRef>(CFRetain(kCFBooleanTrue))});
@@ -112,6 +118,121 @@ TEST_F(PropertyListTest, ReadIntegersAndRealsKeepTheirKind) {
         EXPECT_FALSE(CFNumberIsFloatType(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(list, 0))));
         EXPECT_TRUE(CFNumberIsFloatType(static_cast<CFNumberRef>(CFArrayGetValueAtIndex(list, 1))));
     }
+}
+
+TEST_F(PropertyListTest, IntegersFromTheSmallestSignedToTheLargestUnsignedWriteBackAsOtherWritersWriteThem) {
+    constexpr uint64_t kTwo63 = uint64_t(1) << 63;
+    struct Case {
+        const char* name;
+        CFSInt128Struct value;
+        CFNumberType type;     // as read
+        std::string binary;    // the object as other writers write it
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"-2^63", {-1, kTwo63}, kCFNumberSInt64Type, "\x13" + bigEndian(kTwo63, 8), "<integer>-9223372036854775808</integer>"},
+        {"2^63", {0, kTwo63}, kCFNumberSInt128Type, "\x14" + bigEndian(0, 8) + bigEndian(kTwo63, 8),
+         "<integer>9223372036854775808</integer>"},
+        {"2^64 - 1", {0, ~0ull}, kCFNumberSInt128Type, "\x14" + bigEndian(0, 8) + bigEndian(~0ull, 8),
+         "<integer>18446744073709551615</integer>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string inBinary = binaryList({"\xA1\x01", c.binary});
+        const std::string inXML = "<plist><array>" + std::string(c.xml) + "</array></plist>";
+        for (const std::string& bytes : {inBinary, inXML}) {
+            std::string error;
+            CFOwned<CFPropertyListRef> list = readList(bytes, 0, &error);
+            ASSERT_NE(list, nullptr) << error;
+            const auto number = static_cast<CFNumberRef>(CFArrayGetValueAtIndex(static_cast<CFArrayRef>(list.get()), 0));
+            EXPECT_EQ(CFNumberGetType(number), c.type);
+            CFSInt128Struct value{};
+            EXPECT_TRUE(CFNumberGetValue(number, kCFNumberSInt128Type, &value));
+            EXPECT_EQ(value.high, c.value.high);
+            EXPECT_EQ(value.low, c.value.low);
+            CFOwned<CFNumberRef> expected = integer128(c.value.high, c.value.low);
+            EXPECT_EQ(CFNumberCompare(number, expected.get(), nullptr), kCFCompareEqualTo);
+
+            const std::string binary = writeList(list.get(), kCFPropertyListBinaryFormat_v1_0, &error);
+            EXPECT_EQ(binary, inBinary) << error;
+            const std::string xml = writeList(list.get(), kCFPropertyListXMLFormat_v1_0, &error);
+            EXPECT_NE(xml.find("\t" + std::string(c.xml) + "\n"), std::string::npos) << xml << error;
+            for (const std::string& written : {binary, xml}) {
+                CFOwned<CFPropertyListRef> back = readList(written);
+                ASSERT_NE(back, nullptr);
+                EXPECT_TRUE(CFEqual(back.get(), list.get()));
+            }
+        }
+    }
+}
+
+// ---- Lists other writers write ---------------------------------------------
+
+// Python's plistlib writes the list in both formats; ours reads each and
+// writes it back in both; plistlib then reads ours equal to its own.
+constexpr const char* kPlistlibScript = R"PY(
+import datetime, plistlib, sys
+folder, step = sys.argv[1], sys.argv[2]
+value = {
+    "two63": 2**63, "largest": 2**64 - 1, "smallest": -2**63, "minus one": -1, "byte": 255, "2^40": 2**40,
+    "integers": [2**63, 2**64 - 1, -2**63, 2**63 - 1, 0],
+    "ascii": "plain", "text": "Gr\u00fc\u00dfe \u2603 \U0001F600", "real": 1.5, "flag": True,
+    "data": bytes(range(256)), "date": datetime.datetime(2001, 1, 1, 12, 30),
+    "nested": {"empty": [], "more": {"k": "v"}},
+}
+formats = {"binary": plistlib.FMT_BINARY, "xml": plistlib.FMT_XML}
+if step == "write":
+    for name, fmt in formats.items():
+        with open(f"{folder}/{name}.plist", "wb") as f:
+            plistlib.dump(value, f, fmt=fmt)
+else:
+    bad = []
+    for name in formats:
+        theirs = plistlib.load(open(f"{folder}/{name}.plist", "rb"))
+        for out in formats:
+            ours = plistlib.load(open(f"{folder}/{name}-as-{out}.plist", "rb"))
+            if ours != theirs or ours != value:
+                bad.append(f"{name} written back as {out}: {ours!r}")
+    print("\n".join(bad) if bad else "equal")
+)PY";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PropertyListTest, ListsPlistlibWritesReadAndWriteBackAsPlistlibReadsThem) {
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 with plistlib is not installed";
+    }
+    testsupport::TempFolder folder;
+    const std::string script = folder.Write("plists.py", kPlistlibScript);
+    const std::string run = "python3 '" + script + "' '" + folder.Path().string() + "' ";
+    ASSERT_EQ(std::system((run + "write").c_str()), 0);
+    for (const char* name : {"binary", "xml"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        CFOwned<CFPropertyListRef> list = readList(readFile(folder / (std::string(name) + ".plist")), 0, &error);
+        ASSERT_NE(list, nullptr) << error;
+        const auto entry = [&](const char* key) {
+            CFOwned<CFStringRef> k = makeString(key);
+            const void* value = nullptr;
+            CFDictionaryGetValueIfPresent(static_cast<CFDictionaryRef>(list.get()), k.get(), &value);
+            return static_cast<CFNumberRef>(value);
+        };
+        EXPECT_EQ(CFNumberGetType(entry("largest")), kCFNumberSInt128Type);
+        EXPECT_EQ(CFNumberGetType(entry("smallest")), kCFNumberSInt64Type);
+        for (CFPropertyListFormat format : kFormats) {
+            const std::string bytes = writeList(list.get(), format, &error);
+            ASSERT_FALSE(bytes.empty()) << error;
+            folder.Write(std::string(name) + "-as-" + (format == kCFPropertyListXMLFormat_v1_0 ? "xml" : "binary") +
+                             ".plist",
+                         bytes);
+        }
+    }
+    const std::string verdict = folder / "verdict.txt";
+    ASSERT_EQ(std::system((run + "check >'" + verdict + "' 2>&1").c_str()), 0) << readFile(verdict);
+    EXPECT_EQ(readFile(verdict), "equal\n");
 }
 
 TEST_F(PropertyListTest, DatesKeepTheirTimeExactlyInBinaryAndToTheEarlierSecondInXML) {
@@ -417,6 +538,9 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
         {"find results", CFRetain(found.get()), "not an object"},
         {"find results in a dictionary", dictionary({{key.get(), found.get()}}).release(), "not an object"},
         {"containers 600 deep", CFRetain(deep.get()), "nested more than 512"},
+        {"2^64", array({integer128(1, 0).get()}).release(), "integer lies outside the range -2^63 to 2^64 - 1"},
+        {"-2^63 - 1", dictionary({{key.get(), integer128(-1, (uint64_t(1) << 63) - 1).get()}}).release(),
+         "integer lies outside the range"},
     };
     for (const Case& c : cases) {
         CFOwned<CFTypeRef> value(c.value);
@@ -432,7 +556,7 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
     CFDictionaryRemoveValue(selfDict.get(), key.get());
 }
 
-TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
+TEST_F(PropertyListTest, WritersRefuseStringsTheirFormatCannotCarry) {
     const UniChar unpairedHigh[] = {'a', 0xD83D, 'b'};
     const UniChar unpairedLow[] = {0xDE00};
     const UniChar reversedPair[] = {0xDE00, 0xD83D};
@@ -440,15 +564,19 @@ TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
     struct Case {
         const char* name;
         CFOwned<CFStringRef> text;
+        const char* binaryReason;  // nullptr: the binary format carries it
     };
     std::vector<Case> cases;
-    cases.push_back({"a NUL", makeString(std::string("a\0b", 3))});
-    cases.push_back({"a control character", makeString("bell \x07")});
-    cases.push_back({"an escape", makeString("\x1B[0m")});
-    cases.push_back({"an unpaired high surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedHigh, 3))});
-    cases.push_back({"an unpaired low surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedLow, 1))});
-    cases.push_back({"surrogates in the wrong order", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, reversedPair, 2))});
-    cases.push_back({"U+FFFE", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, noCharacter, 1))});
+    cases.push_back({"a NUL", makeString(std::string("a\0b", 3)), nullptr});
+    cases.push_back({"a control character", makeString("bell \x07"), nullptr});
+    cases.push_back({"an escape", makeString("\x1B[0m"), nullptr});
+    cases.push_back({"an unpaired high surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedHigh, 3)),
+                     "unpaired surrogate (U+D83D)"});
+    cases.push_back({"an unpaired low surrogate", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, unpairedLow, 1)),
+                     "unpaired surrogate (U+DE00)"});
+    cases.push_back({"surrogates in the wrong order",
+                     CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, reversedPair, 2)), "unpaired surrogate"});
+    cases.push_back({"U+FFFE", CFOwned<CFStringRef>(CFStringCreateWithCharacters(nullptr, noCharacter, 1)), nullptr});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFOwned<CFStringRef> plain = makeString("plain");
@@ -458,8 +586,15 @@ TEST_F(PropertyListTest, XMLWriterRefusesStringsXMLCannotCarry) {
             std::string error;
             EXPECT_EQ(writeList(value, kCFPropertyListXMLFormat_v1_0, &error), "");
             EXPECT_NE(error.find("XML cannot carry"), std::string::npos) << error;
-            // The binary format carries any string.
-            CFOwned<CFPropertyListRef> back = readList(writeList(value, kCFPropertyListBinaryFormat_v1_0));
+            // The binary format carries any well-formed UTF-16 text; what
+            // its reader would refuse is not written.
+            const std::string binary = writeList(value, kCFPropertyListBinaryFormat_v1_0, &error);
+            if (c.binaryReason) {
+                EXPECT_EQ(binary, "");
+                EXPECT_NE(error.find(c.binaryReason), std::string::npos) << error;
+                continue;
+            }
+            CFOwned<CFPropertyListRef> back = readList(binary);
             ASSERT_NE(back, nullptr);
             EXPECT_TRUE(CFEqual(back.get(), value));
         }

@@ -217,22 +217,21 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
             if (info > 4) break;
             const unsigned width = 1u << info;
             if (!within(pos, width)) return fail("an integer runs past the object area" + at(start)), nullptr;
-            int64_t value;
+            IntegerBits value;
             if (width == 16) {
-                // Kept only when it is a signed 64-bit integer: never cut down.
+                // Kept when it is a signed or an unsigned 64-bit integer.
                 const uint64_t high = bigEndian(pos, 8), low = bigEndian(pos + 8, 8);
-                const bool fits = (high == 0 && static_cast<int64_t>(low) >= 0) ||
-                                  (high == ~uint64_t(0) && static_cast<int64_t>(low) < 0);
-                if (!fits) return fail("an integer lies beyond the signed 64-bit range" + at(start)), nullptr;
-                value = static_cast<int64_t>(low);
+                const bool negative = static_cast<int64_t>(low) < 0;
+                if (high != 0 && !(high == ~uint64_t(0) && negative)) {
+                    return fail("an integer " + outsideIntegerRange() + at(start)), nullptr;
+                }
+                value = {low, high == 0 && negative};
             } else {
                 // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
-                value = static_cast<int64_t>(bigEndian(pos, width));
+                value = {bigEndian(pos, width), false};
             }
             if (!spend(kObjectCost)) return nullptr;
-            CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
-            if (!number) throw std::bad_alloc();
-            return number;
+            return numberFromInteger(value);
         }
         case 0x2: {
             if (info != 2 && info != 3) break;
@@ -274,7 +273,12 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
             const unsigned unit = type == 0x5 ? 1 : 2;
             if (count > (end_ - pos) / unit) return fail("a string runs past the object area" + at(start)), nullptr;
             if (!spend(kObjectCost + 2 * count)) return nullptr;
-            return unit == 1 ? stringFromBytes(bytes_ + pos, count) : stringFromUTF16BE(bytes_ + pos, count);
+            CFStringRef string = unit == 1 ? stringFromASCII(bytes_ + pos, count) : stringFromUTF16BE(bytes_ + pos, count);
+            if (!string) {
+                fail(unit == 1 ? "an ASCII string holds a byte above 0x7F" + at(start)
+                               : "a UTF-16 string holds an unpaired surrogate" + at(start));
+            }
+            return string;
         }
         case 0x8:
             return fail("keyed-archive UIDs cannot stand in a property list" + at(start)), nullptr;

@@ -19,8 +19,9 @@ namespace tv::plists {
 // a budget proportional to the size of the bytes, so that a small file
 // cannot build unbounded objects. Refused: an object inside itself,
 // containers nested deeper than kMaxDepth, dictionary keys that are not
-// strings, integers beyond the signed 64-bit range, and the object types
-// this library has no type for (null, UIDs, sets).
+// strings, integers outside -2^63 to 2^64 - 1, ASCII strings with a byte
+// above 0x7F, UTF-16 strings with an unpaired surrogate, and the object
+// types this library has no type for (null, UIDs, sets).
 //
 // The working memory is one pointer-sized slot per object of the file and
 // a stack as deep as the nesting.

@@ -3,6 +3,7 @@
 
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
+#include "Encodings.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -101,9 +104,19 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
     if (!value) return fail(std::string(what) + " is NULL"), kFailed;
     if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object"), kFailed;
 
-    Entry entry{value, kindOf(value), NumberForm::Integer, true, 0, 0, 0};
+    Entry entry{value, kindOf(value), NumberForm::Integer64, true, 0, 0, 0};
     switch (entry.kind) {
-        case Kind::String: entry.hash = std::hash<std::u16string_view>()(textOf(value)); break;
+        case Kind::String: {
+            const std::u16string_view text = textOf(value);
+            // The reader refuses what could not be read back as text.
+            if (const size_t at = encodings::firstUnpaired(text); at != text.size()) {
+                char code[24];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(text[at]));
+                return fail(std::string("a string holds an unpaired surrogate (") + code + ")"), kFailed;
+            }
+            entry.hash = std::hash<std::u16string_view>()(text);
+            break;
+        }
         case Kind::Data: entry.hash = std::hash<std::string_view>()(bytesOf(value)); break;
         case Kind::Date:
             entry.bits = std::bit_cast<uint64_t>(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
@@ -118,9 +131,10 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
                 CFNumberGetValue(number, kCFNumberFloat64Type, &real);
                 entry.bits = std::bit_cast<uint64_t>(real);
             } else {
-                int64_t integer = 0;
-                CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
-                entry.bits = static_cast<uint64_t>(integer);
+                const std::optional<IntegerBits> integer = integerBits(number);
+                if (!integer) return fail("an integer " + outsideIntegerRange()), kFailed;
+                entry.form = integer->pastSigned ? NumberForm::Unsigned64 : NumberForm::Integer64;
+                entry.bits = integer->bits;
             }
             entry.hash = mix(entry.bits) + static_cast<size_t>(entry.form);
             break;
@@ -236,13 +250,19 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
             return;
         case Kind::Number:
             switch (entry.form) {
-                case NumberForm::Integer: {
+                case NumberForm::Integer64: {
                     // Negative values take 8 bytes: only those are signed.
                     const unsigned width = static_cast<int64_t>(entry.bits) < 0 ? 8 : widthOf(entry.bits);
                     out.put(static_cast<char>((kInteger << 4) | std::countr_zero(width)));
                     putBigEndian(out, entry.bits, width);
                     return;
                 }
+                case NumberForm::Unsigned64:
+                    // Past the signed 8 bytes: 16 bytes, signed, the high half 0.
+                    out.put(static_cast<char>((kInteger << 4) | 4));
+                    putBigEndian(out, 0, 8);
+                    putBigEndian(out, entry.bits, 8);
+                    return;
                 case NumberForm::Real32: {
                     const auto value = static_cast<float>(std::bit_cast<double>(entry.bits));
                     out.put(static_cast<char>((kReal << 4) | 2));

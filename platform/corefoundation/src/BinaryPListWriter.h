@@ -29,7 +29,8 @@ public:
 
 private:
     // What a number is written as.
-    enum class NumberForm : uint8_t { Integer, Real32, Real64 };
+    // Integer64: a signed 64-bit value; Unsigned64: one past it, up to 2^64 - 1.
+    enum class NumberForm : uint8_t { Integer64, Unsigned64, Real32, Real64 };
 
     struct Entry {
         CFTypeRef object;

@@ -857,4 +857,8 @@ std::optional<std::string> encode(CFStringEncoding encoding, std::u16string_view
     return bytes;
 }
 
+size_t firstUnpaired(std::u16string_view text) noexcept {
+    return firstUnpairedSurrogate(text.data(), text.size());
+}
+
 }  // namespace tv::encodings

@@ -81,6 +81,10 @@ std::optional<EncodeResult> encodeInto(CFStringEncoding encoding, std::u16string
 std::optional<std::string> encode(CFStringEncoding encoding, std::u16string_view text, uint8_t lossByte,
                                   bool externalRepresentation);
 
+// The index of the text's first unpaired surrogate, or its length when
+// every surrogate is paired.
+size_t firstUnpaired(std::u16string_view text) noexcept;
+
 // The width of one code unit of the encoding in bytes: 2 for UTF-16, 4 for
 // UTF-32, 1 otherwise.
 size_t unitWidth(CFStringEncoding encoding) noexcept;

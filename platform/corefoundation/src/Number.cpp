@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 struct __CFBoolean {
     tv::CFRuntimeBase base;
@@ -15,18 +17,29 @@ struct __CFNull {
     tv::CFRuntimeBase base;
 };
 
-// A number keeps its value as a 64-bit integer or a double, with the
-// canonical type it was made with.
+// A number keeps its value as an integer of up to 128 bits or a double, with
+// the canonical type it was made with.
 struct __CFNumber {
     tv::CFRuntimeBase base;
     CFNumberType type;
-    int64_t integer;
-    double real;
+    union {
+        int64_t integer;  // the low 64 bits of an integer
+        double real;      // the value of a float type
+    };
+    // The high 64 bits of an integer: the sign of `integer` except for
+    // kCFNumberSInt128Type.
+    int64_t high;
 };
 
 namespace {
 
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
 constexpr double kTwo63 = 9223372036854775808.0;
+constexpr double kTwo127 = 170141183460469231731687303715884105728.0;
+constexpr Int128 kInt128Max = static_cast<Int128>(~UInt128(0) >> 1);
+constexpr Int128 kInt128Min = -kInt128Max - 1;
 
 bool isFloatType(CFNumberType type) noexcept {
     return type == kCFNumberFloat32Type || type == kCFNumberFloat64Type;
@@ -51,6 +64,7 @@ CFNumberType canonicalType(CFNumberType type) noexcept {
         case kCFNumberFloat64Type:
         case kCFNumberDoubleType:
         case kCFNumberCGFloatType: return kCFNumberFloat64Type;
+        case kCFNumberSInt128Type: return kCFNumberSInt128Type;
         default: return 0;
     }
 }
@@ -61,33 +75,51 @@ CFIndex byteSize(CFNumberType canonical) noexcept {
         case kCFNumberSInt16Type: return 2;
         case kCFNumberSInt32Type:
         case kCFNumberFloat32Type: return 4;
+        case kCFNumberSInt128Type: return 16;
         default: return 8;
     }
 }
 
 constexpr __CFNumber constantNumber(double value) {
-    return __CFNumber{tv::constantHeader(tv::kNumberTypeID), kCFNumberFloat64Type, 0, value};
+    return __CFNumber{.base = tv::constantHeader(tv::kNumberTypeID), .type = kCFNumberFloat64Type, .real = value,
+                      .high = 0};
+}
+
+// The value of an integer number.
+Int128 integerOf(const __CFNumber* n) noexcept {
+    return static_cast<Int128>((static_cast<UInt128>(static_cast<uint64_t>(n->high)) << 64) |
+                               static_cast<uint64_t>(n->integer));
+}
+
+// The integer a double without a fraction stands for, when it lies within
+// the 128-bit range.
+std::optional<Int128> wholeValue(double d) noexcept {
+    if (!(d >= -kTwo127 && d < kTwo127) || d != std::floor(d)) return std::nullopt;
+    return static_cast<Int128>(d);
 }
 
 // Three-way comparison of an integer with a double that is not NaN.
-int compareIntegerReal(int64_t i, double d) noexcept {
-    if (d >= kTwo63) return -1;
-    if (d < -kTwo63) return 1;
+int compareIntegerReal(Int128 i, double d) noexcept {
+    if (d >= kTwo127) return -1;
+    if (d < -kTwo127) return 1;
     const double whole = std::floor(d);
-    const auto wi = static_cast<int64_t>(whole);
+    const auto wi = static_cast<Int128>(whole);
     if (i != wi) return i < wi ? -1 : 1;
     return whole == d ? 0 : -1;  // d has a fraction above its floor
 }
 
 int compareNumbers(const __CFNumber* a, const __CFNumber* b) noexcept {
     const bool af = isFloatType(a->type), bf = isFloatType(b->type);
-    if (!af && !bf) return a->integer < b->integer ? -1 : (a->integer > b->integer ? 1 : 0);
+    if (!af && !bf) {
+        const Int128 x = integerOf(a), y = integerOf(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     // NaN equals NaN and sorts before every other value.
     const bool an = af && std::isnan(a->real), bn = bf && std::isnan(b->real);
     if (an || bn) return an && bn ? 0 : (an ? -1 : 1);
     if (af && bf) return a->real < b->real ? -1 : (a->real > b->real ? 1 : 0);
-    if (!af) return compareIntegerReal(a->integer, b->real);
-    return -compareIntegerReal(b->integer, a->real);
+    if (!af) return compareIntegerReal(integerOf(a), b->real);
+    return -compareIntegerReal(integerOf(b), a->real);
 }
 
 const __CFNumber* asNumber(CFTypeRef cf, const char* function) noexcept {
@@ -103,8 +135,8 @@ T load(const void* valuePtr) noexcept {
 
 template <class T>
 bool storeInteger(const __CFNumber* n, void* valuePtr) noexcept {
-    constexpr auto lo = std::numeric_limits<T>::min();
-    constexpr auto hi = std::numeric_limits<T>::max();
+    constexpr Int128 lo = std::numeric_limits<T>::min();
+    constexpr Int128 hi = std::numeric_limits<T>::max();
     T value;
     bool exact;
     if (isFloatType(n->type)) {
@@ -113,20 +145,20 @@ bool storeInteger(const __CFNumber* n, void* valuePtr) noexcept {
             value = 0;
             exact = false;
         } else if (d <= static_cast<double>(lo)) {
-            value = lo;
+            value = static_cast<T>(lo);
             exact = d == static_cast<double>(lo);
         } else if (d >= static_cast<double>(hi)) {
             // static_cast<double>(hi) may round up past hi (64-bit), never exact then.
-            value = hi;
+            value = static_cast<T>(hi);
             exact = d == static_cast<double>(hi) && static_cast<double>(hi) < kTwo63;
         } else {
             value = static_cast<T>(d);
             exact = static_cast<double>(value) == d;
         }
     } else {
-        const int64_t i = n->integer;
-        exact = i >= static_cast<int64_t>(lo) && i <= static_cast<int64_t>(hi);
-        value = exact ? static_cast<T>(i) : (i < 0 ? lo : hi);
+        const Int128 i = integerOf(n);
+        exact = i >= lo && i <= hi;
+        value = static_cast<T>(exact ? i : (i < 0 ? lo : hi));
     }
     std::memcpy(valuePtr, &value, sizeof value);
     return exact;
@@ -140,12 +172,42 @@ bool storeReal(const __CFNumber* n, void* valuePtr) noexcept {
         value = static_cast<T>(n->real);
         exact = std::isnan(n->real) || static_cast<double>(value) == n->real;
     } else {
-        value = static_cast<T>(n->integer);
-        const auto back = static_cast<double>(value);
-        exact = back < kTwo63 && back >= -kTwo63 && static_cast<int64_t>(back) == n->integer;
+        const Int128 i = integerOf(n);
+        value = static_cast<T>(i);
+        exact = wholeValue(static_cast<double>(value)) == i;
     }
     std::memcpy(valuePtr, &value, sizeof value);
     return exact;
+}
+
+bool store128(const __CFNumber* n, void* valuePtr) noexcept {
+    Int128 value;
+    bool exact = true;
+    if (!isFloatType(n->type)) {
+        value = integerOf(n);
+    } else if (const std::optional<Int128> whole = wholeValue(n->real)) {
+        value = *whole;
+    } else {
+        const double d = n->real;
+        exact = false;
+        value = std::isnan(d) ? 0 : (d >= kTwo127 ? kInt128Max : (d <= -kTwo127 ? kInt128Min : static_cast<Int128>(d)));
+    }
+    const CFSInt128Struct parts{static_cast<SInt64>(value >> 64), static_cast<UInt64>(value)};
+    std::memcpy(valuePtr, &parts, sizeof parts);
+    return exact;
+}
+
+// The decimal text of a 128-bit integer, with its sign.
+std::string decimal(Int128 value) {
+    UInt128 magnitude = value < 0 ? UInt128(0) - static_cast<UInt128>(value) : static_cast<UInt128>(value);
+    char digits[48];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    *--p = value < 0 ? '-' : '+';
+    return std::string(p, digits + sizeof digits);
 }
 
 constinit __CFBoolean gTrue{tv::constantHeader(tv::kBooleanTypeID), true};
@@ -171,29 +233,41 @@ bool numbers::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
 
 CFHashCode numbers::hash(const CFRuntimeBase* base) {
     const auto* n = reinterpret_cast<const __CFNumber*>(base);
-    int64_t integer = n->integer;
+    Int128 integer;
     if (isFloatType(n->type)) {
         const double d = n->real;
         if (std::isnan(d)) return 0x7ff8;
-        if (!(d == std::floor(d) && d >= -kTwo63 && d < kTwo63)) return hashBytes(&d, sizeof d);
-        integer = static_cast<int64_t>(d);  // equal to an integer: hash as that integer
+        const std::optional<Int128> whole = wholeValue(d);
+        if (!whole) return hashBytes(&d, sizeof d);
+        integer = *whole;  // equal to an integer: hash as that integer
+    } else {
+        integer = integerOf(n);
     }
-    return hashBytes(&integer, sizeof integer);
+    const auto low = static_cast<int64_t>(integer);
+    if (low == integer) return hashBytes(&low, sizeof low);
+    const uint64_t words[2] = {static_cast<uint64_t>(integer), static_cast<uint64_t>(integer >> 64)};
+    return hashBytes(words, sizeof words);
 }
 
 std::u16string numbers::describe(const CFRuntimeBase* base) {
     const auto* n = reinterpret_cast<const __CFNumber*>(base);
-    char text[96];
+    std::string text;
     if (isFloatType(n->type)) {
-        std::snprintf(text, sizeof text, "{value = %+.17g, type = %s}", n->real,
-                      n->type == kCFNumberFloat32Type ? "kCFNumberFloat32Type" : "kCFNumberFloat64Type");
+        char value[40];
+        std::snprintf(value, sizeof value, "%+.17g", n->real);
+        text = value;
     } else {
-        static const char* const kNames[] = {"", "kCFNumberSInt8Type", "kCFNumberSInt16Type", "kCFNumberSInt32Type",
-                                             "kCFNumberSInt64Type"};
-        std::snprintf(text, sizeof text, "{value = %+lld, type = %s}", static_cast<long long>(n->integer),
-                      kNames[n->type]);
+        text = decimal(integerOf(n));
     }
-    return ascii16(text);
+    static const char* const kNames[] = {"",
+                                         "kCFNumberSInt8Type",
+                                         "kCFNumberSInt16Type",
+                                         "kCFNumberSInt32Type",
+                                         "kCFNumberSInt64Type",
+                                         "kCFNumberFloat32Type",
+                                         "kCFNumberFloat64Type"};
+    const char* name = n->type == kCFNumberSInt128Type ? "kCFNumberSInt128Type" : kNames[n->type];
+    return ascii16("{value = " + text + ", type = " + name + "}");
 }
 
 std::u16string booleans::describe(const CFRuntimeBase* base) {
@@ -241,6 +315,7 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const
     const CFNumberType canonical = canonicalType(theType);
     if (!valuePtr || canonical == 0 || !tv::allocatorCanAllocate(allocator)) return nullptr;
     int64_t integer = 0;
+    int64_t high = 0;
     double real = 0;
     switch (theType) {
         case kCFNumberSInt8Type:
@@ -254,15 +329,26 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType, const
         case kCFNumberLongType:
         case kCFNumberCFIndexType:
         case kCFNumberNSIntegerType: integer = load<long>(valuePtr); break;
+        case kCFNumberSInt128Type: {
+            const auto parts = load<CFSInt128Struct>(valuePtr);
+            integer = static_cast<int64_t>(parts.low);
+            high = parts.high;
+            break;
+        }
         case kCFNumberFloat32Type:
         case kCFNumberFloatType: real = load<float>(valuePtr); break;
         default: real = load<double>(valuePtr); break;
     }
+    if (!isFloatType(canonical) && canonical != kCFNumberSInt128Type) high = integer < 0 ? -1 : 0;
     return tv::guarded<CFNumberRef>(nullptr, [&] {
         __CFNumber* n = tv::newObject<__CFNumber>(tv::kNumberTypeID);
         n->type = canonical;
-        n->integer = integer;
-        n->real = real;
+        if (isFloatType(canonical)) {
+            n->real = real;
+        } else {
+            n->integer = integer;
+        }
+        n->high = high;
         return n;
     });
 }
@@ -306,6 +392,7 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePt
         case kCFNumberFloat64Type:
         case kCFNumberDoubleType:
         case kCFNumberCGFloatType: return storeReal<double>(n, valuePtr);
+        case kCFNumberSInt128Type: return store128(n, valuePtr);
         default: return false;
     }
 }

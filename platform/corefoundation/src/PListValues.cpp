@@ -2,6 +2,7 @@
 // leaves from file bytes.
 #include "PListValues.h"
 
+#include "Encodings.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
@@ -93,12 +94,45 @@ CFStringRef stringFromBytes(const uint8_t* bytes, size_t count) {
     return adoptString(std::move(units), count);
 }
 
+CFStringRef stringFromASCII(const uint8_t* bytes, size_t count) {
+    std::optional<encodings::Text16> text = encodings::decode(kCFStringEncodingASCII, bytes, count, false);
+    return text ? adoptString(std::move(text->units), text->length) : nullptr;
+}
+
 CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count) {
-    auto units = std::make_unique<char16_t[]>(count + 1);
-    for (size_t i = 0; i < count; ++i) {
-        units[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    std::optional<encodings::Text16> text = encodings::decode(kCFStringEncodingUTF16BE, bytes, 2 * count, false);
+    return text ? adoptString(std::move(text->units), text->length) : nullptr;
+}
+
+CFNumberRef numberFromInteger(IntegerBits integer) {
+    CFNumberRef number;
+    if (integer.pastSigned) {
+        const CFSInt128Struct value{0, integer.bits};
+        number = CFNumberCreate(nullptr, kCFNumberSInt128Type, &value);
+    } else {
+        const auto value = static_cast<int64_t>(integer.bits);
+        number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
     }
-    return adoptString(std::move(units), count);
+    if (!number) throw std::bad_alloc();
+    return number;
+}
+
+std::optional<IntegerBits> integerBits(CFNumberRef number) noexcept {
+    if (CFNumberGetType(number) != kCFNumberSInt128Type) {
+        int64_t value = 0;
+        CFNumberGetValue(number, kCFNumberSInt64Type, &value);
+        return IntegerBits{static_cast<uint64_t>(value), false};
+    }
+    CFSInt128Struct value{};
+    CFNumberGetValue(number, kCFNumberSInt128Type, &value);
+    const bool negative = static_cast<int64_t>(value.low) < 0;
+    if (value.high == 0) return IntegerBits{value.low, negative};
+    if (value.high == -1 && negative) return IntegerBits{value.low, false};
+    return std::nullopt;
+}
+
+std::string outsideIntegerRange() {
+    return "lies outside the range -2^63 to 2^64 - 1 of property-list integers";
 }
 
 bool decodeUTF8(std::string_view text, std::u16string& units) {

@@ -7,10 +7,12 @@
 #include "Runtime.h"
 
 #include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPropertyList.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +56,9 @@ std::string keyProblem(const void* key, bool checkObject);
 // New immutable strings, owned by the caller; each throws std::bad_alloc.
 // Bytes of one byte per character (a byte above 0x7F is taken as Latin-1).
 CFStringRef stringFromBytes(const uint8_t* bytes, size_t count);
-// `count` big-endian UTF-16 code units.
+// ASCII bytes; nullptr when a byte lies above 0x7F.
+CFStringRef stringFromASCII(const uint8_t* bytes, size_t count);
+// `count` big-endian UTF-16 code units; nullptr when a surrogate is unpaired.
 CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count);
 // UTF-8 text; nullptr when it is not well-formed.
 CFStringRef stringFromUTF8(std::string_view text);
@@ -62,6 +66,24 @@ CFStringRef stringFromUTF8(std::string_view text);
 // The UTF-16 code units of UTF-8 text, in `units` (its storage is reused);
 // false when the text is not well-formed. Throws std::bad_alloc.
 bool decodeUTF8(std::string_view text, std::u16string& units);
+
+// Integers: a list holds those from -2^63 to 2^64 - 1, the signed and the
+// unsigned 64-bit values. Those past the signed range are numbers of
+// kCFNumberSInt128Type.
+struct IntegerBits {
+    uint64_t bits;      // the value's low 64 bits
+    bool pastSigned;    // the value is `bits` unsigned, past 2^63 - 1
+};
+
+// A new number of the integer, owned by the caller; throws std::bad_alloc.
+CFNumberRef numberFromInteger(IntegerBits integer);
+
+// The integer an integer number holds, or nullopt when it lies outside the
+// range a list holds.
+std::optional<IntegerBits> integerBits(CFNumberRef number) noexcept;
+
+// The end of the reason given for an integer outside that range.
+std::string outsideIntegerRange();
 
 // A new mutable copy of a string or data object, owned by the caller;
 // throws std::bad_alloc.

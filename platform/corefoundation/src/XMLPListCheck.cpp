@@ -65,7 +65,11 @@ bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
     switch (kind) {
         case Kind::String:
             return checkXMLString(value, "a string");
-        case Kind::Number:
+        case Kind::Number: {
+            const auto number = static_cast<CFNumberRef>(value);
+            if (!CFNumberIsFloatType(number) && !integerBits(number)) return fail("an integer " + outsideIntegerRange());
+            return true;
+        }
         case Kind::Boolean:
         case Kind::Data:
             return true;

@@ -15,9 +15,10 @@ namespace tv::plists {
 // container inside itself; containers nested at most kMaxDepth deep; every
 // string and key made of characters XML can carry (no control character
 // other than tab, line feed and carriage return, no U+FFFE or U+FFFF, no
-// unpaired surrogate); every date within the years XML dates can write. (The
-// binary writer makes the same checks but the last two as it gathers the
-// objects it writes.)
+// unpaired surrogate); every integer within -2^63 to 2^64 - 1; every date
+// within the years XML dates can write. (The binary writer makes the same
+// checks but those of strings and dates as it gathers the objects it
+// writes.)
 //
 // A container reached more than once is checked once. The values of a
 // collection that retains them as objects are known to be objects; those of

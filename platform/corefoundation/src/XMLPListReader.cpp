@@ -50,11 +50,11 @@ bool iequals(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-// A decimal or hexadecimal ("0x") integer with an optional sign, within the
-// signed 64-bit range.
+// A decimal or hexadecimal ("0x") integer with an optional sign, from -2^63
+// to 2^64 - 1.
 enum class IntegerResult { Ok, Malformed, OutOfRange };
 
-IntegerResult parseInteger(std::string_view text, int64_t& value) noexcept {
+IntegerResult parseInteger(std::string_view text, IntegerBits& value) noexcept {
     text = trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -71,13 +71,12 @@ IntegerResult parseInteger(std::string_view text, int64_t& value) noexcept {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
     if (error == std::errc::result_out_of_range) return IntegerResult::OutOfRange;
     if (error != std::errc() || end != text.data() + text.size()) return IntegerResult::Malformed;
-    constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    constexpr uint64_t kSignedMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (negative) {
-        if (magnitude > kMax + 1) return IntegerResult::OutOfRange;
-        value = magnitude == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+        if (magnitude > kSignedMax + 1) return IntegerResult::OutOfRange;
+        value = {uint64_t(0) - magnitude, false};
     } else {
-        if (magnitude > kMax) return IntegerResult::OutOfRange;
-        value = static_cast<int64_t>(magnitude);
+        value = {magnitude, magnitude > kSignedMax};
     }
     return IntegerResult::Ok;
 }
@@ -351,17 +350,14 @@ CFTypeRef XMLPListReader::leafValue(Element element) {
             return strings_.get(units_, made_);
         }
         case Element::Integer: {
-            int64_t value = 0;
+            IntegerBits value{};
             switch (parseInteger(text_, value)) {
                 case IntegerResult::Malformed: return fail("\"" + text_ + "\" is not an integer"), nullptr;
                 case IntegerResult::OutOfRange:
-                    return fail("the integer " + std::string(trimmed(text_)) + " lies beyond the signed 64-bit range"),
-                           nullptr;
+                    return fail("the integer " + std::string(trimmed(text_)) + " " + outsideIntegerRange()), nullptr;
                 case IntegerResult::Ok: break;
             }
-            CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
-            if (!number) throw std::bad_alloc();
-            return number;
+            return numberFromInteger(value);
         }
         case Element::Real: {
             const std::optional<double> value = parseReal(text_);

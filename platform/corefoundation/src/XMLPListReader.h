@@ -24,7 +24,7 @@ namespace tv::plists {
 // entity, or refers to one it does not declare, is refused. Every element
 // is checked: an unknown element, text where a container expects elements,
 // a key without a value or a value without a key, malformed base64, an
-// integer beyond the signed 64-bit range, a malformed real or date give an
+// integer outside -2^63 to 2^64 - 1, a malformed real or date give an
 // error naming the line. Containers nested deeper than kMaxDepth are
 // refused.
 //

@@ -135,9 +135,11 @@ void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
                 }
                 out.put("</real>\n");
             } else {
-                int64_t integer = 0;
-                CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
-                end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+                // Within the range: the check before writing refused the rest.
+                const IntegerBits integer = integerBits(number).value_or(IntegerBits{});
+                end = integer.pastSigned ? std::to_chars(digits, digits + sizeof digits, integer.bits).ptr
+                                         : std::to_chars(digits, digits + sizeof digits,
+                                                         static_cast<int64_t>(integer.bits)).ptr;
                 out.put("<integer>");
                 out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
                 out.put("</integer>\n");

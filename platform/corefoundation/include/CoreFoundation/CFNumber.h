@@ -34,8 +34,17 @@ enum {
     kCFNumberCFIndexType = 14,
     kCFNumberNSIntegerType = 15,
     kCFNumberCGFloatType = 16,
-    kCFNumberMaxType = 16
+    kCFNumberMaxType = 16,
+    /* A signed 128-bit integer, read and written as a CFSInt128Struct. The
+     * property-list readers make numbers of this type for integers from
+     * 2^63 to 2^64 - 1, which no signed 64-bit type holds. */
+    kCFNumberSInt128Type = 17
 };
+
+typedef struct {
+    SInt64 high;
+    UInt64 low;
+} CFSInt128Struct;
 
 typedef const struct __CFNumber* CFNumberRef;
 
