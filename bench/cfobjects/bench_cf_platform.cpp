@@ -2,8 +2,11 @@
 //
 // - RoundTrip: 1 MB of text made into a string from bytes and read back as a
 //   C string (CFStringCreateWithBytes, CFStringGetMaximumSizeForEncoding,
-//   CFStringGetCString), against ICU's converter doing the same two
-//   conversions directly, in UTF-8, ISO Latin-1 and UTF-16.
+//   CFStringGetCString) or as bytes (CFStringGetBytes), against ICU's
+//   converter doing the same two conversions directly (to UTF-16 and back),
+//   in UTF-8, ISO Latin-1 and UTF-16. Compare medians, e.g. with
+//   --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true.
 // - From 1 and 8 threads: objects made and freed, CFRetain+CFRelease pairs on
 //   each thread's own object, and TVCFIsObject of an object and of a pointer
 //   that is none.
@@ -52,13 +55,20 @@ Converter openConverter(const char* name) {
     return c;
 }
 
-// About 1 MB of text in the encoding: prose with accented letters, and for
-// the Unicode encodings also Greek, Japanese and an emoji now and then.
+// About 1 MB of text in the encoding: for ISO Latin-1 every byte value from
+// 0x20 to 0xFF in turn; for the Unicode encodings prose with accented
+// letters, Greek, Japanese and an emoji now and then.
 std::string textBytes(const Encoding& e) {
-    const std::u16string sample = e.latin1Only
-        ? u"Weigh the reasons, then decide: caf\u00e9, na\u00efve, \u00e9l\u00e8ve, Stra\u00dfe, 42 \u00b0C. "
-        : u"Weigh the reasons, then decide: caf\u00e9, \u03bb\u03cc\u03b3\u03bf\u03c2, \u7406\u7531 "
-          u"\U0001F600, Stra\u00dfe, 42 \u00b0C. ";
+    std::string bytes;
+    if (e.latin1Only) {
+        while (bytes.size() < kTextBytes) {
+            for (int b = 0x20; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+        }
+        return bytes;
+    }
+    const std::u16string sample =
+        u"Weigh the reasons, then decide: caf\u00e9, \u03bb\u03cc\u03b3\u03bf\u03c2, \u7406\u7531 "
+        u"\U0001F600, Stra\u00dfe, 42 \u00b0C. ";
     Converter c = openConverter(e.icu);
     std::string once(sample.size() * 4, '\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -66,7 +76,6 @@ std::string textBytes(const Encoding& e) {
                                            static_cast<int32_t>(sample.size()), &status);
     if (U_FAILURE(status)) throw std::runtime_error("sample text");
     once.resize(static_cast<size_t>(length));
-    std::string bytes;
     while (bytes.size() < kTextBytes) bytes += once;
     return bytes;
 }
@@ -82,6 +91,26 @@ void RoundTripPlatform(benchmark::State& state) {
         const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), e.cf) + terminator;
         auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
         if (!CFStringGetCString(s, buffer.get(), size, e.cf)) state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(buffer.get());
+        CFRelease(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void RoundTripPlatformGetBytes(benchmark::State& state) {
+    const Encoding& e = kEncodings[state.range(0)];
+    state.SetLabel(e.name);
+    const std::string bytes = textBytes(e);
+    for (auto _ : state) {
+        CFStringRef s = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                                static_cast<CFIndex>(bytes.size()), e.cf, false);
+        const CFIndex length = CFStringGetLength(s);
+        const CFIndex size = CFStringGetMaximumSizeForEncoding(length, e.cf);
+        auto buffer = std::make_unique_for_overwrite<UInt8[]>(static_cast<size_t>(size));
+        CFIndex used = 0;
+        if (CFStringGetBytes(s, CFRangeMake(0, length), e.cf, 0, false, buffer.get(), size, &used) != length) {
+            state.SkipWithError("conversion failed");
+        }
         benchmark::DoNotOptimize(buffer.get());
         CFRelease(s);
     }
@@ -111,6 +140,7 @@ void RoundTripICU(benchmark::State& state) {
 }
 
 BENCHMARK(RoundTripPlatform)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundTripPlatformGetBytes)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundTripICU)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 CFNumberRef newNumber(int64_t value) {

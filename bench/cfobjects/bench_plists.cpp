@@ -1,11 +1,30 @@
 // Property lists: reading and writing one large XML and one large binary
-// list, in MB/s of the file, with Python's plistlib timed on the same files
-// when python3 is present, and the memory reading takes.
+// list, ours side by side with libplist (when the benchmark was built with
+// it) and Python's plistlib (when python3 is present) on the same bytes, and
+// the memory our reading takes.
 //
-// The list (made here): about 100,000 entries in nested dictionaries and
-// arrays, each record a dictionary of strings (ASCII and not), integers,
-// reals, dates, data, a boolean, an array of tags and a dictionary of
-// coordinates. Both files go to $TMPDIR (or /tmp).
+// The list (made here): 6,000 records in an array in a dictionary, each
+// record a dictionary of strings (ASCII and not), integers, reals, dates,
+// data, a boolean, an array of tags (phrases of one shared vocabulary) and a
+// dictionary of coordinates: about 66,000 objects, 4.8 MB as a binary list
+// and 13.4 MB as XML. Both files go to $TMPDIR (or /tmp).
+//
+// Timing: the operations are run in rounds, and in each round every
+// operation once by each contender, ours and libplist taking turns at going
+// first; the figures are the medians of the rounds (9, or
+// $TREVALUNE_BENCH_ROUNDS), reported through Google Benchmark as manual
+// times and set side by side at the end. --benchmark_filter picks what is
+// measured ("read_binary/ours", "write_xml/libplist", ...), e.g. to profile
+// one of them.
+// - read: the bytes parsed into objects and the objects freed. Ours:
+//   CFPropertyListCreateFromXMLData over a CFData of the bytes, CFRelease;
+//   libplist: plist_from_bin or plist_from_xml, plist_free.
+// - write: the list written into memory and that memory freed. Ours:
+//   CFPropertyListWrite to a write stream over a buffer taken for the run;
+//   libplist: plist_to_bin or plist_to_xml of its own reading of the binary
+//   file, plist_to_bin_free or plist_to_xml_free.
+// - plistlib: loads and dumps in a python3 process on the same files,
+//   median of five runs each.
 //
 // Memory: while a file is read for the memory report, every allocation of
 // the process is counted (operator new replaced here; the library allocates
@@ -16,9 +35,6 @@
 // reader's working memory, given per object of the file. expat's own buffer
 // (malloc, not counted) holds one 64 KiB piece of the file at a time.
 //
-// Writing goes through CFPropertyListWrite to a write stream over a buffer
-// (plistlib's dumps makes its bytes in memory too).
-//
 // Linked with the library built without the test hooks when there is one
 // (its call counters would slow every platform call). Run in a Release or
 // RelWithDebInfo build.
@@ -27,17 +43,29 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#ifdef TREVALUNE_BENCH_LIBPLIST
+#include <plist/plist.h>
+#endif
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,6 +123,8 @@ namespace {
 // ---- The list -------------------------------------------------------------
 
 constexpr int kRecords = 6000;
+constexpr int kTagsPerRecord = 33;
+constexpr int kAttachmentBytes = 300;
 
 struct Owned {
     CFTypeRef ref = nullptr;
@@ -151,24 +181,35 @@ struct Made {
 };
 
 Made makeList() {
-    static const char* const kTags[] = {"pro", "con", "undecided", "urgent", "later", "family", "work", "money"};
+    static const char* const kTags[] = {
+        "pro",           "con",          "undecided",      "urgent",          "later",          "family",
+        "work",          "money",        "health",         "needs a second opinion", "costs more than planned",
+        "saves time",    "long term",    "short term",     "reversible",      "hard to undo",   "friends agree",
+        "friends differ", "weekend",     "next year",      "risky",           "safe bet",       "small step",
+        "big step",      "after the move", "before winter", "ask the bank",   "read the contract",
+        "sleep on it",   "gut feeling",  "by the numbers", "revisit"};
+    constexpr size_t kTagCount = std::size(kTags);
     std::vector<CFTypeRef> records;
     size_t entries = 0;
     for (int i = 0; i < kRecords; ++i) {
-        char name[64], title[96];
-        std::snprintf(name, sizeof name, "Record %06d: reasons for and against", i);
+        char name[160], title[96];
+        std::snprintf(name, sizeof name,
+                      "Record %06d: reasons for and against, weighed one by one, with the notes of every "
+                      "conversation held about them",
+                      i);
         std::snprintf(title, sizeof title, "D\xC3\xA9" "cision n\xC2\xB0%d \xE2\x80\x93 caf\xC3\xA9 \xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82", i);
-        UInt8 checksum[20];
-        for (int k = 0; k < 20; ++k) checksum[k] = static_cast<UInt8>(i * 31 + k * 7);
+        UInt8 attachment[kAttachmentBytes];
+        for (int k = 0; k < kAttachmentBytes; ++k) attachment[k] = static_cast<UInt8>(i * 31 + k * 7);
+        std::memcpy(attachment, &i, sizeof i);  // no two alike
         std::vector<CFTypeRef> tags;
-        for (int k = 0; k < 4; ++k) tags.push_back(str(kTags[(i + k * 3) % 8]));
+        for (size_t k = 0; k < kTagsPerRecord; ++k) tags.push_back(str(kTags[(i + k * 5) % kTagCount]));
         records.push_back(dictionary(
-            {"id", "name", "title", "score", "created", "modified", "active", "checksum", "tags", "position"},
+            {"id", "name", "title", "score", "created", "modified", "active", "attachment", "tags", "position"},
             {integer(i * 7919LL), str(name), str(title), real(i / 7.0 - 300.25),
              CFDateCreate(nullptr, 600000000.0 + i * 3600.0), CFDateCreate(nullptr, -1e9 + i * 86400.0),
-             CFRetain(i % 3 ? kCFBooleanTrue : kCFBooleanFalse), CFDataCreate(nullptr, checksum, 20), array(tags),
-             dictionary({"x", "y", "z"}, {real(i * 0.5), real(-i * 1.25e-3), integer(i % 100)})}));
-        entries += 10 + 4 + 3 + 1;
+             CFRetain(i % 3 ? kCFBooleanTrue : kCFBooleanFalse), CFDataCreate(nullptr, attachment, kAttachmentBytes), array(tags),
+             dictionary({"x", "y", "z"}, {real(i * 0.5), real(-(i % 500) * 1.25e-3), integer(i % 100)})}));
+        entries += 10 + kTagsPerRecord + 3 + 1;
     }
     Made made;
     made.list = Owned(dictionary({"records", "count"}, {array(records), integer(kRecords)}));
@@ -180,9 +221,8 @@ Made makeList() {
 
 // The list written by CFPropertyListWrite to a stream over a buffer that
 // holds it; the bytes written, or 0.
-CFIndex writeTo(CFPropertyListRef list, CFPropertyListFormat format, std::string& buffer) {
-    CFWriteStreamRef stream = CFWriteStreamCreateWithBuffer(nullptr, reinterpret_cast<UInt8*>(buffer.data()),
-                                                            static_cast<CFIndex>(buffer.size()));
+CFIndex writeTo(CFPropertyListRef list, CFPropertyListFormat format, UInt8* buffer, size_t size) {
+    CFWriteStreamRef stream = CFWriteStreamCreateWithBuffer(nullptr, buffer, static_cast<CFIndex>(size));
     CFWriteStreamOpen(stream);
     const CFIndex written = CFPropertyListWrite(list, stream, format, 0, nullptr);
     CFWriteStreamClose(stream);
@@ -192,7 +232,7 @@ CFIndex writeTo(CFPropertyListRef list, CFPropertyListFormat format, std::string
 
 std::string writeList(CFPropertyListRef list, CFPropertyListFormat format) {
     std::string buffer(size_t(64) << 20, '\0');
-    const CFIndex written = writeTo(list, format, buffer);
+    const CFIndex written = writeTo(list, format, reinterpret_cast<UInt8*>(buffer.data()), buffer.size());
     if (written <= 0) {
         std::fprintf(stderr, "writing failed\n");
         std::exit(1);
@@ -231,74 +271,251 @@ Owned dataOf(const std::string& bytes) {
     return Owned(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
 }
 
-// ---- Our reader and writer ------------------------------------------------
-
-void BM_Read(benchmark::State& state, CFPropertyListFormat format) {
-    const std::string& bytes = format == kCFPropertyListXMLFormat_v1_0 ? files().xml : files().binary;
-    Owned data = dataOf(bytes);
-    for (auto _ : state) {
-        CFPropertyListRef list =
-            CFPropertyListCreateFromXMLData(nullptr, static_cast<CFDataRef>(data.ref), kCFPropertyListImmutable, nullptr);
-        if (!list) state.SkipWithError("not read");
-        benchmark::DoNotOptimize(list);
-        CFRelease(list);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+// The objects of a binary list: the count in its trailer.
+uint64_t binaryObjectCount(const std::string& binary) {
+    uint64_t count = 0;
+    for (size_t i = 0; i < 8; ++i) count = (count << 8) | static_cast<unsigned char>(binary[binary.size() - 24 + i]);
+    return count;
 }
 
-void BM_Write(benchmark::State& state, CFPropertyListFormat format) {
-    const size_t size = (format == kCFPropertyListXMLFormat_v1_0 ? files().xml : files().binary).size();
-    // A buffer that holds the list, made once: the runs write into it.
-    std::string buffer(size, '\0');
-    for (auto _ : state) {
-        if (writeTo(files().list.ref, format, buffer) != static_cast<CFIndex>(size)) state.SkipWithError("not written");
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+// ---- The contenders -------------------------------------------------------
+
+enum Operation { kReadBinary, kReadXML, kWriteXML, kWriteBinary, kOperations };
+
+const char* const kOperationNames[kOperations] = {"read_binary", "read_xml", "write_xml", "write_binary"};
+const char* const kOperationTitles[kOperations] = {"read binary", "read XML", "write XML", "write binary"};
+
+// One contender's run of each operation; false when it failed.
+struct Contender {
+    std::string name;
+    std::function<bool()> run[kOperations];
+};
+
+// Ours: the bytes in a CFData made once (as a caller holding a file's bytes
+// would), read and freed; the list written into a buffer taken for the run.
+Contender ours() {
+    Files& f = files();
+    auto binary = std::make_shared<Owned>(dataOf(f.binary));
+    auto xml = std::make_shared<Owned>(dataOf(f.xml));
+    auto read = [](std::shared_ptr<Owned> data) {
+        return [data] {
+            CFPropertyListRef list = CFPropertyListCreateFromXMLData(nullptr, static_cast<CFDataRef>(data->ref),
+                                                                     kCFPropertyListImmutable, nullptr);
+            if (!list) return false;
+            benchmark::DoNotOptimize(list);
+            CFRelease(list);
+            return true;
+        };
+    };
+    auto write = [&f](CFPropertyListFormat format, size_t size) {
+        return [&f, format, size] {
+            auto buffer = std::make_unique_for_overwrite<UInt8[]>(size);
+            const CFIndex written = writeTo(f.list.ref, format, buffer.get(), size);
+            benchmark::DoNotOptimize(buffer.get());
+            return written == static_cast<CFIndex>(size);
+        };
+    };
+    Contender c;
+    c.name = "ours";
+    c.run[kReadBinary] = read(binary);
+    c.run[kReadXML] = read(xml);
+    c.run[kWriteXML] = write(kCFPropertyListXMLFormat_v1_0, f.xml.size());
+    c.run[kWriteBinary] = write(kCFPropertyListBinaryFormat_v1_0, f.binary.size());
+    return c;
 }
 
-// Each run five times; the comparison takes the best, as it does of
-// plistlib's five runs.
-BENCHMARK_CAPTURE(BM_Read, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Write, xml, kCFPropertyListXMLFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Read, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Write, binary, kCFPropertyListBinaryFormat_v1_0)->Unit(benchmark::kMillisecond)->Repetitions(5);
+#ifdef TREVALUNE_BENCH_LIBPLIST
+
+struct PlistDeleter {
+    void operator()(void* node) const noexcept { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistTree = std::unique_ptr<void, PlistDeleter>;
+
+PlistTree libplistRead(const std::string& bytes, bool binary) {
+    plist_t root = nullptr;
+    if (binary) {
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    } else {
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    }
+    return PlistTree(root);
+}
+
+// Whether libplist's reading holds the whole list: a dictionary whose
+// "records" hold every record.
+bool holdsWholeList(plist_t root) {
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return false;
+    plist_t records = plist_dict_get_item(root, "records");
+    return records && plist_get_node_type(records) == PLIST_ARRAY &&
+           plist_array_get_size(records) == static_cast<uint32_t>(kRecords);
+}
+
+// libplist: the same bytes read and freed; for the writes, its own reading
+// of the binary file, written into memory it takes and gives back.
+std::optional<Contender> libplist() {
+    Files& f = files();
+    auto tree = std::make_shared<PlistTree>(libplistRead(f.binary, true));
+    if (!holdsWholeList(tree->get()) || !holdsWholeList(libplistRead(f.xml, false).get())) {
+        std::printf("libplist did not read the whole list: no comparison with it\n");
+        return std::nullopt;
+    }
+    auto read = [&f](bool binary) {
+        return [&f, binary] {
+            PlistTree list = libplistRead(binary ? f.binary : f.xml, binary);
+            benchmark::DoNotOptimize(list.get());
+            return list != nullptr;
+        };
+    };
+    Contender c;
+    c.name = "libplist";
+    c.run[kReadBinary] = read(true);
+    c.run[kReadXML] = read(false);
+    c.run[kWriteXML] = [tree] {
+        char* out = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(tree->get(), &out, &length);
+        benchmark::DoNotOptimize(out);
+        const bool written = out && length > 0;
+        plist_to_xml_free(out);
+        return written;
+    };
+    c.run[kWriteBinary] = [tree] {
+        char* out = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(tree->get(), &out, &length);
+        benchmark::DoNotOptimize(out);
+        const bool written = out && length > 0;
+        plist_to_bin_free(out);
+        return written;
+    };
+    // What it writes of the list, beside ours.
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(tree->get(), &out, &length);
+    std::printf("libplist %s writes the list as %u bytes of XML", TREVALUNE_BENCH_LIBPLIST_VERSION, length);
+    plist_to_xml_free(out);
+    out = nullptr;  // libplist writes nothing into a pointer already set
+    plist_to_bin(tree->get(), &out, &length);
+    std::printf(" and %u bytes of binary\n", length);
+    plist_to_bin_free(out);
+    return c;
+}
+
+#endif
+
+// ---- Measuring --------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+struct Samples {
+    std::vector<double> seconds;
+    size_t reported = 0;
+    bool failed = false;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// --benchmark_filter as Google Benchmark reads it: a regular expression,
+// a leading '-' negating it; empty or "all" for everything.
+class Filter {
+public:
+    explicit Filter(std::string pattern) {
+        if (!pattern.empty() && pattern[0] == '-') {
+            negated_ = true;
+            pattern.erase(0, 1);
+        }
+        if (pattern.empty() || pattern == "all") pattern = ".";
+        regex_ = std::regex(pattern);
+    }
+    bool matches(const std::string& name) const { return std::regex_search(name, regex_) != negated_; }
+
+private:
+    std::regex regex_;
+    bool negated_ = false;
+};
+
+std::string filterArgument(int argc, char** argv) {
+    const std::string flag = "--benchmark_filter=";
+    std::string pattern;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with(flag)) pattern = argv[i] + flag.size();
+    }
+    return pattern;
+}
+
+// Rounds in which every operation is run once by each contender, the
+// contenders taking turns at going first. samples[name][operation].
+using Measured = std::map<std::string, std::array<Samples, kOperations>>;
+
+Measured measure(const std::vector<Contender>& contenders, const Filter& filter, int rounds) {
+    Measured measured;
+    for (int round = 0; round < rounds; ++round) {
+        for (int op = 0; op < kOperations; ++op) {
+            for (size_t k = 0; k < contenders.size(); ++k) {
+                const Contender& c = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
+                if (!filter.matches(std::string(kOperationNames[op]) + "/" + c.name)) continue;
+                Samples& samples = measured[c.name][op];
+                const auto start = Clock::now();
+                const bool ok = c.run[op]();
+                const std::chrono::duration<double> took = Clock::now() - start;
+                samples.failed = samples.failed || !ok;
+                samples.seconds.push_back(took.count());
+            }
+        }
+    }
+    return measured;
+}
+
+// Hands one sample to Google Benchmark per repetition.
+void BM_Sample(benchmark::State& state, Samples* samples, size_t bytes) {
+    if (samples->failed) state.SkipWithError("failed");
+    for (auto _ : state) {
+        state.SetIterationTime(samples->seconds[samples->reported % samples->seconds.size()]);
+    }
+    ++samples->reported;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
 
 // ---- plistlib ---------------------------------------------------------------
 
-// The best of several runs of each operation, in seconds, by name
-// ("read_xml", ...); empty without python3.
-std::map<std::string, double> plistlibTimes() {
+// Five runs of each operation, in seconds, by name ("read_xml", ...); empty
+// without python3.
+std::map<std::string, std::vector<double>> plistlibTimes() {
     const std::string script =
         "import plistlib, sys, time\n"
         "xml = open(sys.argv[1], 'rb').read(); binary = open(sys.argv[2], 'rb').read()\n"
         "vx = plistlib.loads(xml); vb = plistlib.loads(binary)\n"
-        "def best(f):\n"
+        "def runs(f):\n"
         "    t = []\n"
         "    for _ in range(5):\n"
         "        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)\n"
-        "    return min(t)\n"
-        "print('read_xml', best(lambda: plistlib.loads(xml)))\n"
-        "print('write_xml', best(lambda: plistlib.dumps(vx, fmt=plistlib.FMT_XML)))\n"
-        "print('read_binary', best(lambda: plistlib.loads(binary)))\n"
-        "print('write_binary', best(lambda: plistlib.dumps(vb, fmt=plistlib.FMT_BINARY)))\n";
+        "    return ' '.join(str(x) for x in t)\n"
+        "print('read_binary', runs(lambda: plistlib.loads(binary)))\n"
+        "print('read_xml', runs(lambda: plistlib.loads(xml)))\n"
+        "print('write_xml', runs(lambda: plistlib.dumps(vx, fmt=plistlib.FMT_XML)))\n"
+        "print('write_binary', runs(lambda: plistlib.dumps(vb, fmt=plistlib.FMT_BINARY)))\n";
     const std::filesystem::path scriptPath = files().xmlPath.parent_path() / "trevalune-bench-plistlib.py";
     std::ofstream(scriptPath) << script;
     const std::string command = "python3 " + scriptPath.string() + " " + files().xmlPath.string() + " " +
                                 files().binaryPath.string() + " 2>/dev/null";
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
     if (FILE* pipe = popen(command.c_str(), "r")) {
-        char name[32];
-        double seconds = 0;
-        while (std::fscanf(pipe, "%31s %lf", name, &seconds) == 2) times[name] = seconds;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::istringstream in(line);
+            std::string name;
+            in >> name;
+            double seconds = 0;
+            while (in >> seconds) times[name].push_back(seconds);
+        }
         pclose(pipe);
     }
     return times;
-}
-
-void BM_Plistlib(benchmark::State& state, double seconds, size_t size) {
-    for (auto _ : state) state.SetIterationTime(seconds);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 // ---- Memory while reading ---------------------------------------------------
@@ -341,29 +558,21 @@ void reportMemory(const char* name, const std::string& bytes, size_t fileObjects
                 static_cast<double>(peak - objects) / static_cast<double>(fileObjects));
 }
 
-// Keeps the best real time of each benchmark's runs, to give the ratios at
-// the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const double seconds = run.GetAdjustedRealTime() / 1e3;
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-            double& best = seconds_[name];
-            if (best == 0 || seconds < best) best = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0 : it->second;
-    }
+std::string milliseconds(double seconds) {
+    if (seconds <= 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    return text;
+}
 
-private:
-    std::map<std::string, double> seconds_;
-};
+// "3.10x slower" or "0.66x (ahead)": ours against another's time.
+std::string ratio(double ours, double theirs) {
+    if (ours <= 0 || theirs <= 0) return "-";
+    char text[48];
+    const double r = ours / theirs;
+    std::snprintf(text, sizeof text, "%.2fx %s", r, r > 1 ? "slower" : "(ahead)");
+    return text;
+}
 
 }  // namespace
 
@@ -373,54 +582,88 @@ int main(int argc, char** argv) {
     // fresh pages because the one before gave its pages back.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    const Filter filter(filterArgument(argc, argv));
     benchmark::Initialize(&argc, argv);
+    const char* roundsVariable = std::getenv("TREVALUNE_BENCH_ROUNDS");
+    const int rounds = std::max(1, roundsVariable ? std::atoi(roundsVariable) : 9);
+
     Files& f = files();
     std::printf("List: %zu entries; XML file %zu bytes (%s), binary file %zu bytes (%s)\n", f.entries, f.xml.size(),
                 f.xmlPath.c_str(), f.binary.size(), f.binaryPath.c_str());
-    uint64_t binaryObjects = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        binaryObjects = (binaryObjects << 8) | static_cast<unsigned char>(f.binary[f.binary.size() - 24 + i]);
-    }
     std::printf("Memory while reading (the file's bytes held before):\n");
     reportMemory("XML", f.xml, valuesIn(f.list.ref));
-    reportMemory("binary", f.binary, binaryObjects);
+    reportMemory("binary", f.binary, binaryObjectCount(f.binary));
 
-    const std::map<std::string, double> python = plistlibTimes();
-    struct Op {
-        const char* ours;
-        const char* theirs;
-        size_t size;
-    };
-    const Op ops[] = {{"BM_Read/xml", "read_xml", f.xml.size()},
-                      {"BM_Write/xml", "write_xml", f.xml.size()},
-                      {"BM_Read/binary", "read_binary", f.binary.size()},
-                      {"BM_Write/binary", "write_binary", f.binary.size()}};
-    if (python.empty()) {
-        std::printf("python3 with plistlib not found: no comparison\n");
-    } else {
-        for (const Op& op : ops) {
-            auto it = python.find(op.theirs);
-            if (it == python.end()) continue;
-            benchmark::RegisterBenchmark((std::string("plistlib/") + op.theirs).c_str(), BM_Plistlib, it->second,
-                                         op.size)
+    std::vector<Contender> contenders{ours()};
+#ifdef TREVALUNE_BENCH_LIBPLIST
+    if (auto c = libplist()) contenders.push_back(std::move(*c));
+    const bool withLibplist = contenders.size() > 1;
+#else
+    std::printf("libplist skipped: the benchmark was built without it (pkg-config found no libplist-2.0; "
+                "install libplist-dev and configure again)\n");
+    const bool withLibplist = false;
+#endif
+    std::printf("Measuring: %d rounds, each operation once per contender in each\n", rounds);
+    Measured measured = measure(contenders, filter, rounds);
+
+    std::map<std::string, std::vector<double>> python;
+    const bool anyPlistlib = [&] {
+        for (const char* op : kOperationNames) {
+            if (filter.matches(std::string(op) + "/plistlib")) return true;
+        }
+        return false;
+    }();
+    if (anyPlistlib) python = plistlibTimes();
+    if (anyPlistlib && python.empty()) std::printf("python3 with plistlib not found: no comparison with it\n");
+
+    const size_t sizes[kOperations] = {f.binary.size(), f.xml.size(), f.xml.size(), f.binary.size()};
+    for (int op = 0; op < kOperations; ++op) {
+        for (const Contender& c : contenders) {
+            auto it = measured.find(c.name);
+            if (it == measured.end() || it->second[op].seconds.empty()) continue;
+            Samples* samples = &it->second[op];
+            benchmark::RegisterBenchmark((std::string(kOperationNames[op]) + "/" + c.name).c_str(), BM_Sample,
+                                         samples, sizes[op])
                 ->UseManualTime()
                 ->Iterations(1)
+                ->Repetitions(static_cast<int>(samples->seconds.size()))
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond);
+        }
+        auto it = python.find(kOperationNames[op]);
+        if (it != python.end() && !it->second.empty()) {
+            Samples& samples = measured["plistlib"][op];
+            samples.seconds = it->second;
+            benchmark::RegisterBenchmark((std::string(kOperationNames[op]) + "/plistlib").c_str(), BM_Sample,
+                                         &samples, sizes[op])
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(static_cast<int>(samples.seconds.size()))
+                ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RunSpecifiedBenchmarks();
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!python.empty()) {
-        std::printf("\nAgainst plistlib (its time / ours, per MB of the same file):\n");
-        for (const Op& op : ops) {
-            const double ours = reporter.seconds(op.ours);
-            auto it = python.find(op.theirs);
-            if (ours <= 0 || it == python.end()) continue;
-            std::printf("  %-16s ours %8.1f MB/s  plistlib %7.1f MB/s  ratio %5.1f\n", op.ours,
-                        static_cast<double>(op.size) / ours / 1e6, static_cast<double>(op.size) / it->second / 1e6,
-                        it->second / ours);
-        }
+    auto medianOf = [&](const std::string& name, int op) {
+        auto it = measured.find(name);
+        return it == measured.end() || it->second[op].failed ? 0.0 : median(it->second[op].seconds);
+    };
+    std::printf("\nSide by side, medians (ours and libplist: %d alternating rounds; plistlib: 5 runs), on the "
+                "same bytes:\n",
+                rounds);
+    std::printf("  %-13s %11s %11s %-16s %11s %s\n", "", "ours", "libplist", "ours/libplist", "plistlib",
+                "ours/plistlib");
+    for (int op = 0; op < kOperations; ++op) {
+        const double o = medianOf("ours", op), l = medianOf("libplist", op), p = medianOf("plistlib", op);
+        if (o <= 0 && l <= 0 && p <= 0) continue;
+        std::printf("  %-13s %11s %11s %-16s %11s %s\n", kOperationTitles[op], milliseconds(o).c_str(),
+                    milliseconds(l).c_str(), ratio(o, l).c_str(), milliseconds(p).c_str(), ratio(o, p).c_str());
+    }
+    if (!withLibplist) std::printf("  (libplist skipped)\n");
+    const double writeBinary = medianOf("ours", kWriteBinary), writeXML = medianOf("ours", kWriteXML);
+    if (writeBinary > 0 && writeXML > 0) {
+        std::printf("  ours: write binary / write XML of the same list %.2fx\n", writeBinary / writeXML);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 
 #include <CoreFoundation/CFStringEncodingExt.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -280,6 +281,162 @@ TEST_F(StringTest, LongTextsConvertWhateverTheirCharacters) {
                       all.length);
             EXPECT_EQ(used, static_cast<CFIndex>(kLength + 1));
             EXPECT_EQ(bytes[at], '?');
+        }
+    }
+}
+
+// One-byte text of every byte value, long enough to be converted in runs:
+// lengths on either side of a run's boundary, starting at any value.
+std::vector<UInt8> latin1Bytes(size_t first, size_t length) {
+    std::vector<UInt8> bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<UInt8>(first + i);
+    return bytes;
+}
+
+TEST_F(StringTest, Latin1TextOfEveryByteValueKeepsItsCharacters) {
+    for (size_t length : {1, 31, 32, 33, 64, 65, 255, 256, 300}) {
+        for (size_t first : {0x00, 0x20, 0x7F, 0x80, 0xE0}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", first byte " << first);
+            const std::vector<UInt8> bytes = latin1Bytes(first, length);
+            CFOwned<CFStringRef> s = makeString(kCFStringEncodingISOLatin1, bytes);
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(CFStringGetLength(s.get()), static_cast<CFIndex>(length));
+
+            // Each byte is the character of the same value.
+            std::u16string units(length, u'\0');
+            CFStringGetCharacters(s.get(), CFRangeMake(0, static_cast<CFIndex>(length)),
+                                  reinterpret_cast<UniChar*>(units.data()));
+            EXPECT_TRUE(std::equal(units.begin(), units.end(), bytes.begin()));
+            EXPECT_EQ(bytesOf(s.get(), kCFStringEncodingISOLatin1), bytesText(bytes));
+
+            // The same text in other encodings, and made from them.
+            std::string utf8;
+            for (UInt8 b : bytes) {
+                if (b < 0x80) {
+                    utf8 += static_cast<char>(b);
+                } else {
+                    utf8 += static_cast<char>(0xC0 | (b >> 6));
+                    utf8 += static_cast<char>(0x80 | (b & 0x3F));
+                }
+            }
+            EXPECT_EQ(utf8Of(s.get()), utf8);
+            const std::string utf16le(reinterpret_cast<const char*>(units.data()), 2 * length);
+            EXPECT_EQ(bytesOf(s.get(), kCFStringEncodingUTF16LE), utf16le);
+            CFOwned<CFStringRef> fromUTF8 = makeString(utf8);
+            CFOwned<CFStringRef> fromCharacters(CFStringCreateWithCharacters(
+                nullptr, reinterpret_cast<const UniChar*>(units.data()), static_cast<CFIndex>(length)));
+            CFOwned<CFMutableStringRef> mutableCopy(CFStringCreateMutableCopy(nullptr, 0, s.get()));
+            for (CFStringRef same : {fromUTF8.get(), fromCharacters.get(), static_cast<CFStringRef>(mutableCopy.get())}) {
+                EXPECT_TRUE(CFEqual(same, s.get()));
+                EXPECT_EQ(CFHash(same), CFHash(s.get()));
+            }
+
+            // An edited copy converts back as edited.
+            CFOwned<CFStringRef> tail = makeString(kCFStringEncodingISOLatin1, {0xFF, 'a'});
+            CFStringInsert(mutableCopy.get(), 0, tail.get());
+            CFStringAppend(mutableCopy.get(), tail.get());
+            EXPECT_EQ(bytesOf(mutableCopy.get(), kCFStringEncodingISOLatin1), "\xFF" "a" + bytesText(bytes) + "\xFF" "a");
+
+            // Windows Latin-1 differs from ISO Latin-1 only at 0x80 to 0x9F.
+            const bool hasC1 = std::any_of(bytes.begin(), bytes.end(), [](UInt8 b) { return b >= 0x80 && b < 0xA0; });
+            if (!hasC1) {
+                EXPECT_EQ(bytesOf(s.get(), kCFStringEncodingWindowsLatin1), bytesText(bytes));
+            }
+        }
+    }
+}
+
+TEST_F(StringTest, ASCIIBytesWithAHighByteAnywhereGiveNull) {
+    constexpr size_t kLength = 100;
+    std::vector<UInt8> ascii(kLength);
+    for (size_t i = 0; i < kLength; ++i) ascii[i] = static_cast<UInt8>(0x20 + i % 0x5F);
+    EXPECT_NE(makeString(kCFStringEncodingASCII, ascii), nullptr);
+    for (size_t at : {0, 1, 31, 32, 33, 63, 64, 65, 99}) {
+        for (UInt8 high : {0x80, 0xFF}) {
+            SCOPED_TRACE(testing::Message() << "byte " << int(high) << " at " << at);
+            std::vector<UInt8> bytes = ascii;
+            bytes[at] = high;
+            EXPECT_EQ(makeString(kCFStringEncodingASCII, bytes), nullptr);
+            EXPECT_NE(makeString(kCFStringEncodingISOLatin1, bytes), nullptr);
+        }
+    }
+}
+
+TEST_F(StringTest, Latin1AndASCIIConversionOfLongTextsStopsOrSubstitutes) {
+    // Text of 100 code points that the encoding holds, with characters it
+    // does not hold at `at` and `at` + 40 (each a unit or a surrogate pair).
+    struct Case {
+        const char* name;
+        CFStringEncoding encoding;
+        char16_t firstUnit;  // of the text the encoding holds
+        std::u16string outside;
+    };
+    const std::vector<Case> cases = {
+        {"ISO Latin-1, euro sign", kCFStringEncodingISOLatin1, 0xA0, u"\u20AC"},
+        {"ISO Latin-1, the first character past it", kCFStringEncodingISOLatin1, 0x20, u"\u0100"},
+        {"ISO Latin-1, emoji", kCFStringEncodingISOLatin1, 0x80, u"\U0001F600"},
+        {"ASCII, the first character past it", kCFStringEncodingASCII, 0x20, u"\u0080"},
+        {"ASCII, e acute", kCFStringEncodingASCII, 0x40, u"\u00E9"},
+        {"ASCII, emoji", kCFStringEncodingASCII, 0x30, u"\U0001F600"},
+    };
+    constexpr size_t kHeld = 100;
+    for (const Case& c : cases) {
+        for (size_t at : {0, 1, 31, 32, 33, 63, 64, 65, 100}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            const char16_t bound = c.encoding == kCFStringEncodingASCII ? 0x80 : 0x100;
+            std::u16string text;
+            std::string held;  // the bytes of what the encoding holds
+            for (size_t i = 0; i < kHeld; ++i) {
+                const auto unit = static_cast<char16_t>(c.firstUnit + i % (bound - c.firstUnit));
+                text.push_back(unit);
+                held.push_back(static_cast<char>(unit));
+            }
+            const size_t second = std::min(at + 40, kHeld);
+            text.insert(second, c.outside);
+            text.insert(at, c.outside);
+            CFOwned<CFStringRef> s(CFStringCreateWithCharacters(
+                nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size())));
+            ASSERT_NE(s, nullptr);
+            const CFRange all = CFRangeMake(0, static_cast<CFIndex>(text.size()));
+            std::vector<UInt8> buffer(text.size() + 8, 'X');
+            CFIndex used = -1;
+
+            // Without a loss byte: up to the first character outside.
+            EXPECT_EQ(CFStringGetBytes(s.get(), all, c.encoding, 0, false, buffer.data(),
+                                       static_cast<CFIndex>(buffer.size()), &used),
+                      static_cast<CFIndex>(at));
+            EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + used), held.substr(0, at));
+            EXPECT_EQ(buffer[static_cast<size_t>(used)], 'X') << "wrote past what it reports";
+            char cString[256];
+            EXPECT_FALSE(CFStringGetCString(s.get(), cString, sizeof cString, c.encoding));
+
+            // With one: a loss byte for each character outside, surrogate
+            // pairs included.
+            std::string lossy = held;
+            lossy.insert(second, "?");
+            lossy.insert(at, "?");
+            EXPECT_EQ(CFStringGetBytes(s.get(), all, c.encoding, '?', false, buffer.data(),
+                                       static_cast<CFIndex>(buffer.size()), &used),
+                      all.length);
+            EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + used), lossy);
+            EXPECT_EQ(CFStringGetBytes(s.get(), all, c.encoding, '?', false, nullptr, 0, &used), all.length);
+            EXPECT_EQ(used, static_cast<CFIndex>(lossy.size())) << "counted without a buffer";
+
+            // A buffer that ends inside the text: as much as fits.
+            for (CFIndex room : {31, 32, 33, 64, 65}) {
+                std::fill(buffer.begin(), buffer.end(), 'X');
+                const CFIndex converted =
+                    CFStringGetBytes(s.get(), all, c.encoding, '?', false, buffer.data(), room, &used);
+                EXPECT_EQ(used, room);
+                EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + room), lossy.substr(0, static_cast<size_t>(room)));
+                EXPECT_EQ(buffer[static_cast<size_t>(room)], 'X') << "wrote past the buffer";
+                // The units behind those bytes: a pair for each emoji among them.
+                CFIndex units = room;
+                for (size_t k : {at, second + 1}) {
+                    if (static_cast<CFIndex>(k) < room && c.outside.size() == 2) ++units;
+                }
+                EXPECT_EQ(converted, units) << "room " << room;
+            }
         }
     }
 }

@@ -222,12 +222,6 @@ uint64_t load64(const char16_t* units) noexcept {
 
 constexpr uint64_t kLanes = 0x0001000100010001ull;  // one in each 16-bit lane
 
-// Whether any of the kBlock units is at or above `bound`, a power of two.
-bool anyAtLeast(const char16_t* units, char16_t bound) noexcept {
-    const uint64_t all = load64(units) | load64(units + 4) | load64(units + 8) | load64(units + 12);
-    return (all & (kLanes * static_cast<uint16_t>(~(bound - 1)))) != 0;
-}
-
 // Whether any of the kBlock units is a surrogate (0xD800 to 0xDFFF).
 bool anySurrogate(const char16_t* units) noexcept {
     uint64_t zeroLanes = 0;
@@ -263,18 +257,62 @@ size_t firstUnpairedSurrogate(const char16_t* units, size_t length) noexcept {
     return length;
 }
 
-std::optional<Text16> decodeASCII(const uint8_t* bytes, size_t size) {
+// One-byte text (ASCII, ISO Latin-1, the ASCII runs of UTF-8) is widened
+// and narrowed kRun units at a time, in inner loops of that fixed count over
+// storage that does not overlap: loops that GCC turns into vector
+// instructions from -O2 on, with no cost model to talk it out of them.
+constexpr size_t kRun = 32;
+
+// Each byte as the UTF-16 unit of the same value.
+void widen(const uint8_t* __restrict bytes, char16_t* __restrict units, size_t count) noexcept {
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+        for (size_t j = 0; j < kRun; ++j) units[i + j] = bytes[i + j];
+    }
+    for (; i < count; ++i) units[i] = bytes[i];
+}
+
+// Whether no byte has its high bit set.
+bool allASCII(const uint8_t* bytes, size_t count) noexcept {
     uint8_t all = 0;
-    for (size_t i = 0; i < size; ++i) all |= bytes[i];
-    if (all & 0x80) return std::nullopt;
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+        uint8_t run = 0;
+        for (size_t j = 0; j < kRun; ++j) run |= bytes[i + j];
+        all |= run;
+    }
+    for (; i < count; ++i) all |= bytes[i];
+    return (all & 0x80) == 0;
+}
+
+// Narrows the leading whole runs of units that are all below `bound` (0x80
+// or 0x100) to one byte each, into `out` (only counts them when kWrite is
+// false): the units narrowed, a multiple of kRun no greater than `count`.
+// Stops at the first run that holds a unit at or above the bound.
+template <bool kWrite>
+size_t narrowRuns(const char16_t* __restrict units, uint8_t* __restrict out, size_t count, char16_t bound) noexcept {
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+        char16_t all = 0;
+        for (size_t j = 0; j < kRun; ++j) all |= units[i + j];
+        if (all >= bound) break;
+        if constexpr (kWrite) {
+            for (size_t j = 0; j < kRun; ++j) out[i + j] = static_cast<uint8_t>(units[i + j]);
+        }
+    }
+    return i;
+}
+
+std::optional<Text16> decodeASCII(const uint8_t* bytes, size_t size) {
+    if (!allASCII(bytes, size)) return std::nullopt;
     Text16 text = makeText16(size);
-    std::copy(bytes, bytes + size, text.units.get());
+    widen(bytes, text.units.get(), size);
     return text;
 }
 
 std::optional<Text16> decodeLatin1(const uint8_t* bytes, size_t size) {
     Text16 text = makeText16(size);
-    std::copy(bytes, bytes + size, text.units.get());
+    widen(bytes, text.units.get(), size);
     return text;
 }
 
@@ -422,33 +460,38 @@ Progress encodeNarrow(std::u16string_view text, char16_t bound, uint8_t lossByte
     const size_t n = text.size();
     Progress p;
     size_t i = 0, o = 0;
-    size_t unitByUnitUntil = 0;  // after a block that does not convert whole
     while (i < n) {
-        if (i >= unitByUnitUntil) {
-            if (i + kBlock <= n && kBlock <= room - o && !anyAtLeast(units + i, bound)) {
-                if constexpr (kWrite) {
-                    for (size_t j = 0; j < kBlock; ++j) out[o + j] = static_cast<uint8_t>(units[i + j]);
-                }
-                i += kBlock;
-                o += kBlock;
+        // Whole runs that convert as they are, as far as there is room; then
+        // unit by unit through the run that does not.
+        const size_t narrowed = narrowRuns<kWrite>(units + i, kWrite ? out + o : nullptr, std::min(n - i, room - o),
+                                                   bound);
+        i += narrowed;
+        o += narrowed;
+        const size_t runEnd = std::min(n, i + kRun);
+        bool stopped = false;
+        while (i < runEnd) {
+            if (o == room) {
+                stopped = true;
+                break;
+            }
+            const char16_t c = units[i];
+            if (c < bound) {
+                if constexpr (kWrite) out[o] = static_cast<uint8_t>(c);
+                ++o;
+                ++i;
                 continue;
             }
-            unitByUnitUntil = i + kBlock;
-        }
-        if (o == room) break;
-        const char16_t c = units[i];
-        if (c < bound) {
-            if constexpr (kWrite) out[o] = static_cast<uint8_t>(c);
+            // Not representable: the loss byte stands for the whole code point.
+            if (lossByte == 0) {
+                stopped = true;
+                break;
+            }
+            if constexpr (kWrite) out[o] = lossByte;
             ++o;
-            ++i;
-            continue;
+            i += U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1]) ? 2 : 1;
+            p.lossy = true;
         }
-        // Not representable: the loss byte stands for the whole code point.
-        if (lossByte == 0) break;
-        if constexpr (kWrite) out[o] = lossByte;
-        ++o;
-        i += U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1]) ? 2 : 1;
-        p.lossy = true;
+        if (stopped) break;
     }
     p.units = i;
     p.bytes = o;
@@ -464,18 +507,16 @@ Progress encodeUTF8(std::u16string_view text, uint8_t lossByte, uint8_t* out, si
     const size_t n = text.size();
     Progress p;
     size_t i = 0, o = 0;
-    size_t unitByUnitUntil = 0;  // after a block that is not all ASCII
+    size_t unitByUnitUntil = 0;  // after a run that is not all ASCII
     while (i < n) {
         if (i >= unitByUnitUntil) {
-            if (i + kBlock <= n && !lacks(o, kBlock) && !anyAtLeast(units + i, 0x80)) {
-                if constexpr (kWrite) {
-                    for (size_t j = 0; j < kBlock; ++j) out[o + j] = static_cast<uint8_t>(units[i + j]);
-                }
-                i += kBlock;
-                o += kBlock;
-                continue;
-            }
-            unitByUnitUntil = i + kBlock;
+            // Whole runs of ASCII, as far as there is room.
+            const size_t narrowed = narrowRuns<kWrite>(units + i, kWrite ? out + o : nullptr,
+                                                       kRoomChecked ? std::min(n - i, room - o) : n - i, 0x80);
+            i += narrowed;
+            o += narrowed;
+            unitByUnitUntil = i + kRun;
+            if (i == n) break;
         }
         const uint32_t c = units[i];
         if (c < 0x80) {
