@@ -57,13 +57,12 @@ constexpr int64_t kPastLast = daysFromCivil(10000, 1, 1) * kSecondsPerDay - kEpo
 static_assert(civilFromDays(daysFromCivil(1904, 2, 29)).day == 29);
 static_assert(kEpoch2001 == 978307200);
 
-void appendDigits(std::string& out, int64_t value, int width) {
-    char digits[8];
+// The value's last `width` decimal digits, at `out`.
+void putDigits(char* out, int64_t value, int width) noexcept {
     for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
+        out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(digits, static_cast<size_t>(width));
 }
 
 // The number of `width` digits at `at`, or -1.
@@ -78,7 +77,7 @@ int64_t digitsAt(std::string_view text, size_t at, size_t width) noexcept {
 
 }  // namespace
 
-std::optional<std::string> dateText(CFAbsoluteTime time) {
+std::optional<DateText> dateText(CFAbsoluteTime time) noexcept {
     if (!std::isfinite(time)) return std::nullopt;
     const double whole = std::floor(time);
     if (whole < static_cast<double>(kFirst) || whole >= static_cast<double>(kPastLast)) return std::nullopt;
@@ -90,20 +89,19 @@ std::optional<std::string> dateText(CFAbsoluteTime time) {
         --days;
     }
     const Civil date = civilFromDays(days);
-    std::string text;
-    text.reserve(20);
-    appendDigits(text, date.year, 4);
-    text += '-';
-    appendDigits(text, date.month, 2);
-    text += '-';
-    appendDigits(text, date.day, 2);
-    text += 'T';
-    appendDigits(text, rest / 3600, 2);
-    text += ':';
-    appendDigits(text, rest / 60 % 60, 2);
-    text += ':';
-    appendDigits(text, rest % 60, 2);
-    text += 'Z';
+    DateText text;
+    putDigits(&text[0], date.year, 4);
+    text[4] = '-';
+    putDigits(&text[5], date.month, 2);
+    text[7] = '-';
+    putDigits(&text[8], date.day, 2);
+    text[10] = 'T';
+    putDigits(&text[11], rest / 3600, 2);
+    text[13] = ':';
+    putDigits(&text[14], rest / 60 % 60, 2);
+    text[16] = ':';
+    putDigits(&text[17], rest % 60, 2);
+    text[19] = 'Z';
     return text;
 }
 

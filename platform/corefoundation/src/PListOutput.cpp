@@ -1,19 +1,28 @@
 // The bytes a property-list writer makes.
 #include "PListOutput.h"
 
+#include <algorithm>
+
 namespace tv::plists {
 
-PListOutput::PListOutput(std::string& target) noexcept : buffer_(&target), start_(target.size()) {}
+PListOutput::PListOutput(Sink sink, void* context) noexcept : sink_(sink), context_(context) {}
 
-PListOutput::PListOutput(Sink sink, void* context) noexcept : sink_(sink), context_(context), buffer_(&own_) {}
+void PListOutput::makeRoom(size_t count) {
+    flush();
+    if (capacity_ < count) {
+        const size_t capacity = std::max(count, kPiece);
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+        capacity_ = capacity;
+    }
+}
 
 void PListOutput::flush() {
-    if (!sink_ || buffer_->empty()) return;
+    if (used_ == 0) return;
     if (!failed_) {
-        failed_ = !sink_(context_, reinterpret_cast<const uint8_t*>(buffer_->data()), buffer_->size());
+        failed_ = !sink_(context_, reinterpret_cast<const uint8_t*>(buffer_.get()), used_);
     }
-    handedOn_ += buffer_->size();
-    buffer_->clear();
+    handedOn_ += used_;
+    used_ = 0;
 }
 
 bool PListOutput::finish() {

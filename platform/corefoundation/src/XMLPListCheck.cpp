@@ -6,7 +6,9 @@
 #include "PListDates.h"
 #include "PListValues.h"
 #include "StringImpl.h"
+#include "UnitBlocks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -16,15 +18,29 @@ namespace {
 
 // The first character of the text XML cannot carry, or -1.
 long firstBadXMLCharacter(std::u16string_view text) noexcept {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x20) {
-            if (c != u'\t' && c != u'\n' && c != u'\r') return c;
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return c;
-            ++i;
-        } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-            return c;
+    const size_t n = text.size();
+    // The last block of a text of a block or more is looked at first, so
+    // that the units after the last whole block need no look of their own.
+    const bool plainEnd = n >= blocks::kUnits && blocks::xmlPlain(blocks::load(text.data() + n - blocks::kUnits));
+    const size_t blocksEnd = plainEnd ? n - blocks::kUnits : n;
+    size_t i = 0;
+    while (i < blocksEnd) {
+        if (i + blocks::kUnits <= n && blocks::xmlPlain(blocks::load(text.data() + i))) {
+            i += blocks::kUnits;
+            continue;
+        }
+        // Unit by unit to the end of the block (a pair may reach past it).
+        for (const size_t end = std::min(n, i + blocks::kUnits); i < end; ++i) {
+            const char16_t c = text[i];
+            if (static_cast<char16_t>(c - 0x20) < 0xD800 - 0x20) continue;
+            if (c < 0x20) {
+                if (c != u'\t' && c != u'\n' && c != u'\r') return c;
+            } else if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 1 == n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return c;
+                ++i;
+            } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+                return c;
+            }
         }
     }
     return -1;
@@ -33,12 +49,28 @@ long firstBadXMLCharacter(std::u16string_view text) noexcept {
 }  // namespace
 
 bool XMLPListCheck::check(CFTypeRef root, std::string& error) {
-    containers_.clear();
+    containers_.assign(64, Seen{});
+    seenCount_ = 0;
     error_.clear();
     const bool ok = visitMember(root, "the property list", 0, true);
     containers_.clear();
     if (!ok) error = std::move(error_);
     return ok;
+}
+
+XMLPListCheck::Seen& XMLPListCheck::slotOf(CFTypeRef container) noexcept {
+    const size_t mask = containers_.size() - 1;
+    size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(container) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+    while (containers_[i].container && containers_[i].container != container) i = (i + 1) & mask;
+    return containers_[i];
+}
+
+void XMLPListCheck::grow() {
+    std::vector<Seen> old(containers_.size() * 2);
+    old.swap(containers_);
+    for (const Seen& seen : old) {
+        if (seen.container) slotOf(seen.container) = seen;
+    }
 }
 
 bool XMLPListCheck::fail(std::string reason) {
@@ -85,11 +117,14 @@ bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
             break;
     }
 
-    const auto [seen, added] = containers_.try_emplace(value, false);
-    if (!added) {
-        if (seen->second) return true;
+    if (2 * (seenCount_ + 1) > containers_.size()) grow();
+    Seen& seen = slotOf(value);
+    if (seen.container) {
+        if (seen.done) return true;
         return fail(kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself");
     }
+    seen.container = value;
+    ++seenCount_;
     if (depth + 1 > kMaxDepth) {
         return fail(nestedTooDeep());
     }
@@ -118,7 +153,7 @@ bool XMLPListCheck::visit(CFTypeRef value, unsigned depth) {
         if (!ok) return false;
     }
     // Looked up again: the table may have grown meanwhile.
-    containers_[value] = true;
+    slotOf(value).done = true;
     return true;
 }
 

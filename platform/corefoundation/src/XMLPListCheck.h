@@ -5,7 +5,7 @@
 #include "Runtime.h"
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace tv::plists {
 
@@ -36,9 +36,18 @@ private:
     bool checkXMLString(CFTypeRef string, const char* what);
     bool fail(std::string reason);
 
-    // The containers seen: false while one is being checked (it lies on the
-    // path from the root), true once it was checked whole.
-    std::unordered_map<CFTypeRef, bool> containers_;
+    // The containers seen: not done while one is being checked (it lies on
+    // the path from the root), done once it was checked whole. Open
+    // addressing over a power-of-two number of slots, at most half full.
+    struct Seen {
+        CFTypeRef container = nullptr;
+        bool done = false;
+    };
+    // The slot of the container: its own, or the empty one where it belongs.
+    Seen& slotOf(CFTypeRef container) noexcept;
+    void grow();
+    std::vector<Seen> containers_;
+    size_t seenCount_ = 0;
     std::string error_;
 };
 

@@ -6,6 +6,7 @@
 #include "PListDates.h"
 #include "PListValues.h"
 #include "StringImpl.h"
+#include "UnitBlocks.h"
 
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDate.h>
@@ -76,8 +77,19 @@ void XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
     char* start = out.extend(5 * text.size());
     char* p = start;
     for (size_t i = 0; i < text.size(); ++i) {
+        // Blocks of printable ASCII that needs no escape go as they are.
+        while (i + blocks::kUnits <= text.size()) {
+            const blocks::Units units = blocks::load(text.data() + i);
+            if (!blocks::asciiPlain(units)) break;
+            blocks::narrow(units, p);
+            p += blocks::kUnits;
+            i += blocks::kUnits;
+        }
+        if (i == text.size()) break;
         const char32_t c = text[i];
-        if (c < 0x80) {
+        if (c - 0x20 < 0x60 && c != '&' && c != '<' && c != '>') {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x80) {
             switch (c) {
                 case '&': p = std::copy_n("&amp;", 5, p); break;
                 case '<': p = std::copy_n("&lt;", 4, p); break;
@@ -148,7 +160,10 @@ void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
         }
         case Kind::Date:
             out.put("<date>");
-            out.put(*dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value))));
+            // Within the years: the check before writing refused the rest.
+            if (const std::optional<DateText> text = dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)))) {
+                out.put(std::string_view(text->data(), text->size()));
+            }
             out.put("</date>\n");
             return;
         case Kind::Data: {
@@ -184,18 +199,21 @@ void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
                 out.put("<dict/>\n");
                 return;
             }
-            std::vector<std::pair<std::u16string_view, const void*>> pairs;
-            pairs.reserve(table.count());
-            table.forEach([&](const void* key, const void* element) { pairs.emplace_back(textOf(key), element); });
-            std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            const size_t first = pairs_.size();
+            table.forEach([&](const void* key, const void* element) { pairs_.emplace_back(textOf(key), element); });
+            const size_t end = pairs_.size();
+            std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
             out.put("<dict>\n");
-            for (const auto& [key, element] : pairs) {
+            // By index: the values written add their own pairs after these.
+            for (size_t i = first; i < end; ++i) {
                 writeIndent(depth + 1, out);
                 out.put("<key>");
-                writeText(key, out);
+                writeText(pairs_[i].first, out);
                 out.put("</key>\n");
-                writeValue(element, depth + 1, out);
+                writeValue(pairs_[i].second, depth + 1, out);
             }
+            pairs_.resize(first);
             writeIndent(depth, out);
             out.put("</dict>\n");
             return;

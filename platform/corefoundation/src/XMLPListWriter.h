@@ -5,6 +5,8 @@
 #include "Runtime.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tv::plists {
 
@@ -25,6 +27,10 @@ private:
     void writeValue(CFTypeRef value, unsigned depth, PListOutput& out);
     static void writeIndent(unsigned depth, PListOutput& out);
     static void writeText(std::u16string_view text, PListOutput& out);
+
+    // The keys and values of the dictionaries being written, those of each
+    // nested one after those of the one around it: one allocation for all.
+    std::vector<std::pair<std::u16string_view, const void*>> pairs_;
 };
 
 }  // namespace tv::plists
