@@ -512,8 +512,7 @@ void MainWindow::Event_Open()
         SetWindowPos();
         ResizeControls();
         const Settings& prefs = SupPrefs::Prefs();
-        const qint64 stored = prefs.DecisionIndex();
-        mPmDecisions->setCurrentIndex(stored >= 0 && stored < mPmDecisions->count() ? static_cast<int>(stored) : -1);
+        mPmDecisions->setCurrentIndex(SelectorIndex(prefs.DecisionIndex()));
         Globals::RatingSound = prefs.RatingSound();
         FirstTimeShow = false;
     }
@@ -702,9 +701,20 @@ void MainWindow::PopulateDecisions(int sel)
         }
         selector->setCurrentIndex(-1);
     }
-    // An index beyond the entries selects nothing.
-    if (sel != -1 && sel >= 0 && sel < selector->count())
-        selector->setCurrentIndex(sel);
+    const int index = SelectorIndex(sel);
+    if (index >= 0)
+        selector->setCurrentIndex(index);
+}
+
+int MainWindow::SelectorIndex(qint64 stored) const
+{
+    // A stored index can outlast the entries it counted (a restored database
+    // with fewer decisions, a hand edit): beyond the entries it selects the
+    // last one.
+    const int count = mPmDecisions->count();
+    if (stored < 0 || count == 0)
+        return -1;
+    return stored < count ? static_cast<int>(stored) : count - 1;
 }
 
 void MainWindow::DisplayData()

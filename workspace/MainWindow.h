@@ -100,7 +100,8 @@ public:
     void SaveSettings();
     void HandleMenuStatus();
 
-    // Decision selector and the lists.
+    // Decision selector and the lists. PopulateDecisions fills the selector
+    // and selects entry `sel` (-1: none; beyond the entries: the last).
     void PopulateDecisions(int sel);
     void UpdateProList(int sel);
     void UpdateConList(int sel);
@@ -217,6 +218,10 @@ private:
     int MenuBarHeight() const;
     QAction* MenuEntry(Entry entry) const { return mEntries[entry]; }
 
+    // The selector's index for a stored or requested one: -1 (or any
+    // negative index) selects nothing, an index beyond the entries the last
+    // entry.
+    int SelectorIndex(qint64 stored) const;
     // The selected decision's ID, -1 when none is selected.
     qint64 SelectedDecisionId() const;
     // The selected decision as stored; nothing when none is selected, there
