@@ -11,6 +11,7 @@
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
+#include "workspace/DecisionListModel.h"
 #include "workspace/ResultLabel.h"
 
 #include <QAction>
@@ -29,7 +30,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -290,6 +290,8 @@ void MainWindow::_CreateControls0()
     selector->setObjectName(QStringLiteral("pmDecisions"));
     place(selector, kPmDecisions);
     selector->setFont(systemFont);
+    mDecisionList = new DecisionListModel(selector);
+    selector->setModel(mDecisionList);
     connect(selector, &QComboBox::currentIndexChanged, this, &MainWindow::pmDecisions_Change);
 
     QListWidget* conList = mConList = makeList(QStringLiteral("ConList"), kConList);
@@ -674,8 +676,10 @@ void MainWindow::PopulateDecisions(int sel)
         // Filling selects item 0 by itself; the one change event comes from
         // the final selection below.
         const QSignalBlocker blocker(selector);
-        selector->clear();
-        const std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
+        std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
+        // All entries go in at once, in one reset of the model.
+        mDecisionList->SetEntries(titles ? std::move(*titles) : QVector<DecisionStore::Entry>());
+        selector->setCurrentIndex(-1);
         if (!titles) {
             // The selector is left empty: the reasons of the decision that
             // was selected must not stay on show without it.
@@ -683,23 +687,6 @@ void MainWindow::PopulateDecisions(int sel)
                 pmDecisions_Change();
             return;
         }
-        // All entries go in at once.
-        QList<QStandardItem*> items;
-        items.reserve(titles->size());
-        for (const DecisionStore::Entry& entry : *titles) {
-            auto* item = new QStandardItem(entry.title);
-            item->setData(QVariant::fromValue<qint64>(entry.id), Qt::UserRole);
-            items.append(item);
-        }
-        if (auto* model = qobject_cast<QStandardItemModel*>(selector->model())) {
-            model->invisibleRootItem()->appendRows(items);
-        } else {
-            for (QStandardItem* item : std::as_const(items)) {
-                selector->addItem(item->text(), item->data(Qt::UserRole));
-                delete item;
-            }
-        }
-        selector->setCurrentIndex(-1);
     }
     const int index = SelectorIndex(sel);
     if (index >= 0)

@@ -24,6 +24,7 @@ class QPushButton;
 class QResizeEvent;
 class QShowEvent;
 class AddRemoveButtons;
+class DecisionListModel;
 
 // The decision workspace: the one main window. Along the top the decision
 // selector, its plus/minus control and the Edit button; under a separator the
@@ -244,6 +245,8 @@ private:
 
     QWidget* mContent = nullptr;
     QComboBox* mPmDecisions = nullptr;
+    // The selector's entries.
+    DecisionListModel* mDecisionList = nullptr;
     QListWidget* mProList = nullptr;
     QListWidget* mConList = nullptr;
     AddRemoveButtons* mBtnDecision = nullptr;
