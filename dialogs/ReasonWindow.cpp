@@ -10,11 +10,14 @@
 #include "shell/Presenter.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +73,18 @@ PictureCanvas* ReasonWindow::AddStar(int number, void (ReasonWindow::*handler)(P
     star->setObjectName(QStringLiteral("r%1").arg(number));
     star->setGeometry(76 + 24 * (number - 1), 46, 25, 25);
     connect(star, &PictureCanvas::MouseEnter, this, handler);
+    star->installEventFilter(this);
     return star;
+}
+
+void ReasonWindow::NotePointerAtRest()
+{
+    mRestingPointer = QCursor::pos();
+}
+
+bool ReasonWindow::UnderRestingPointer(const PictureCanvas* star) const
+{
+    return mRestingPointer && star->rect().contains(star->mapFromGlobal(*mRestingPointer));
 }
 
 void ReasonWindow::_CreateControls0()
@@ -179,8 +193,38 @@ void ReasonWindow::Event_Activate()
 
 void ReasonWindow::showEvent(QShowEvent* event)
 {
+    NotePointerAtRest();
     Event_Activate();
     QDialog::showEvent(event);
+}
+
+bool ReasonWindow::event(QEvent* event)
+{
+    // A window in front of the editor (a message within it) has gone: the
+    // star it uncovers under the pointer is no choice either.
+    if (event->type() == QEvent::WindowUnblocked)
+        NotePointerAtRest();
+    return EditorDialog::event(event);
+}
+
+bool ReasonWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (mRestingPointer && (type == QEvent::Enter || type == QEvent::Leave)) {
+        auto* star = qobject_cast<PictureCanvas*>(watched);
+        if (star && std::find(mStars.begin(), mStars.end(), star) != mStars.end()) {
+            const bool resting = UnderRestingPointer(star);
+            // The window system reports the star that came to lie under the
+            // still pointer as entered; the pointer did not move into it.
+            if (type == QEvent::Enter && resting)
+                return true;
+            // A real movement: into another star, or out of the one the
+            // pointer rested on. From now on every star entered rates.
+            if (type == QEvent::Enter || (resting && !star->rect().contains(star->mapFromGlobal(QCursor::pos()))))
+                mRestingPointer.reset();
+        }
+    }
+    return EditorDialog::eventFilter(watched, event);
 }
 
 void ReasonWindow::changeEvent(QEvent* event)

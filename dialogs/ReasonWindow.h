@@ -3,9 +3,11 @@
 #include "dialogs/EditorDialog.h"
 #include "model/Rating.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QKeyEvent;
 class QLabel;
@@ -17,7 +19,9 @@ class PictureCanvas;
 // its opener gives with SetDecision, or replaces the reason being edited
 // (edit mode: BeforeEditReason and BeforeEditRating both non-empty). The
 // rating is picked by moving the pointer onto one of ten stars r1..r10; the
-// hidden label lblRating shows it. After a successful save it reports the
+// hidden label lblRating shows it. A star that the editor brings under a
+// pointer that has not moved (as it appears, or as a message in front of it
+// goes) rates nothing until the pointer has left it. After a successful save it reports the
 // side it saved (Saved) and closes. Closing ends the instance; the accessor
 // builds a fresh one.
 class ReasonWindow : public EditorDialog {
@@ -107,6 +111,8 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Layout();
@@ -116,8 +122,18 @@ private:
     bool Save(const QString& text, const Rating& rating);
     QLabel* AddLabel(const QString& name, const QString& text, const QRect& geometry);
     PictureCanvas* AddStar(int number, void (ReasonWindow::*handler)(PictureCanvas*));
+    // Notes where the pointer rests now, as the editor comes up under it.
+    void NotePointerAtRest();
+    // True when the pointer rested on this star as the editor came up and
+    // has not left it since.
+    bool UnderRestingPointer(const PictureCanvas* star) const;
 
     qint64 mDecisionId = -1;
+    // Where the pointer rested when the editor appeared (or came back from
+    // under another window), until the pointer has left the star there: a
+    // star that comes to lie under a pointer that has not moved is not a
+    // rating the user chose.
+    std::optional<QPoint> mRestingPointer;
     Rating mRating;
     QLabel* mLabel2 = nullptr;
     QLineEdit* mEdReason = nullptr;

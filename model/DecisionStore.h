@@ -79,3 +79,5 @@ private:
 
     Database& mDb;
 };
+
+Q_DECLARE_TYPEINFO(DecisionStore::Entry, Q_RELOCATABLE_TYPE);

@@ -66,26 +66,35 @@ std::optional<QStringList> PrefFile::Stored(const QVector<QPair<QString, QString
 {
     if (mState == State::Unreadable)
         return std::nullopt;
-    QVector<QPair<QString, QString>> pairs;
-    pairs.reserve(mLines.size() + values.size());
+    // Each line as its key and, when it holds an "=", its value. A line
+    // without "=" (an empty line too) has its whole text as key and no
+    // value: it is written back exactly as it stands.
+    struct Line {
+        QString key;
+        std::optional<QString> value;
+    };
+    QVector<Line> lines;
+    lines.reserve(mLines.size() + values.size());
     for (const QString& line : mLines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
-            return std::nullopt;  // a line without "=" blocks every write
-        pairs.append({KeyOf(line, equals).toString(), ValueOf(line, equals).toString()});
+            lines.append({line, std::nullopt});
+        else
+            lines.append({KeyOf(line, equals).toString(), ValueOf(line, equals).toString()});
     }
     for (const auto& [key, value] : values) {
-        auto found = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.first == key; });
-        if (found != pairs.end())
-            found->second = value;
+        // The first line of the key, as Value() finds it, takes the value.
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const Line& line) { return line.key == key; });
+        if (found != lines.end())
+            found->value = value;
         else
-            pairs.append({key, value});
+            lines.append({key, value});
     }
-    QStringList lines;
-    lines.reserve(pairs.size());
-    for (const auto& [key, value] : std::as_const(pairs))
-        lines.append(key + QLatin1Char('=') + value);
-    return lines;
+    QStringList written;
+    written.reserve(lines.size());
+    for (const Line& line : std::as_const(lines))
+        written.append(line.value ? line.key + QLatin1Char('=') + *line.value : line.key);
+    return written;
 }
 
 bool PrefFile::Write(const QString& path, const QStringList& lines)

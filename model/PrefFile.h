@@ -33,8 +33,10 @@ public:
 
     // The lines after storing each (key, value) in order: the first line of
     // that key gets the value in place, a new key is appended. Lines of the
-    // form "a=b=c" are written back as "a=b". Nothing when the file cannot be
-    // written to: it is unreadable, or one of its lines holds no "=".
+    // form "a=b=c" are written back as "a=b"; a line without "=" (an empty
+    // line too) stays as it is, in its place, unless its whole text is the
+    // key stored, which it then carries with its value. Nothing when the file
+    // cannot be read.
     std::optional<QStringList> Stored(const QVector<QPair<QString, QString>>& values) const;
 
     // Writes the lines (each followed by the line ending, UTF-8) through a

@@ -17,8 +17,8 @@ namespace SupPrefs {
 // The value of the first line whose key equals `key`; empty text otherwise.
 QString GetPref(const QString& key);
 // Stores `value` under `key` (replacing the first such line in place, or
-// appending one). The file is rewritten through a temporary file, so a failure
-// leaves the old file as it was. A line without "=" blocks every write.
+// appending one); a line without "=" stays as it is. The file is rewritten
+// through a temporary file, so a failure leaves the old file as it was.
 void SetPref(const QString& key, const QString& value);
 // The file's full native path when it exists, else empty text.
 QString PrefFileName();

@@ -11,6 +11,7 @@
 #include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
+#include "workspace/DecisionListModel.h"
 #include "workspace/ResultLabel.h"
 
 #include <QAction>
@@ -29,7 +30,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -290,6 +290,8 @@ void MainWindow::_CreateControls0()
     selector->setObjectName(QStringLiteral("pmDecisions"));
     place(selector, kPmDecisions);
     selector->setFont(systemFont);
+    mDecisionList = new DecisionListModel(selector);
+    selector->setModel(mDecisionList);
     connect(selector, &QComboBox::currentIndexChanged, this, &MainWindow::pmDecisions_Change);
 
     QListWidget* conList = mConList = makeList(QStringLiteral("ConList"), kConList);
@@ -512,8 +514,7 @@ void MainWindow::Event_Open()
         SetWindowPos();
         ResizeControls();
         const Settings& prefs = SupPrefs::Prefs();
-        const qint64 stored = prefs.DecisionIndex();
-        mPmDecisions->setCurrentIndex(stored >= 0 && stored < mPmDecisions->count() ? static_cast<int>(stored) : -1);
+        mPmDecisions->setCurrentIndex(SelectorIndex(prefs.DecisionIndex()));
         Globals::RatingSound = prefs.RatingSound();
         FirstTimeShow = false;
     }
@@ -675,8 +676,10 @@ void MainWindow::PopulateDecisions(int sel)
         // Filling selects item 0 by itself; the one change event comes from
         // the final selection below.
         const QSignalBlocker blocker(selector);
-        selector->clear();
-        const std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
+        std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
+        // All entries go in at once, in one reset of the model.
+        mDecisionList->SetEntries(titles ? std::move(*titles) : QVector<DecisionStore::Entry>());
+        selector->setCurrentIndex(-1);
         if (!titles) {
             // The selector is left empty: the reasons of the decision that
             // was selected must not stay on show without it.
@@ -684,27 +687,21 @@ void MainWindow::PopulateDecisions(int sel)
                 pmDecisions_Change();
             return;
         }
-        // All entries go in at once.
-        QList<QStandardItem*> items;
-        items.reserve(titles->size());
-        for (const DecisionStore::Entry& entry : *titles) {
-            auto* item = new QStandardItem(entry.title);
-            item->setData(QVariant::fromValue<qint64>(entry.id), Qt::UserRole);
-            items.append(item);
-        }
-        if (auto* model = qobject_cast<QStandardItemModel*>(selector->model())) {
-            model->invisibleRootItem()->appendRows(items);
-        } else {
-            for (QStandardItem* item : std::as_const(items)) {
-                selector->addItem(item->text(), item->data(Qt::UserRole));
-                delete item;
-            }
-        }
-        selector->setCurrentIndex(-1);
     }
-    // An index beyond the entries selects nothing.
-    if (sel != -1 && sel >= 0 && sel < selector->count())
-        selector->setCurrentIndex(sel);
+    const int index = SelectorIndex(sel);
+    if (index >= 0)
+        selector->setCurrentIndex(index);
+}
+
+int MainWindow::SelectorIndex(qint64 stored) const
+{
+    // A stored index can outlast the entries it counted (a restored database
+    // with fewer decisions, a hand edit): beyond the entries it selects the
+    // last one.
+    const int count = mPmDecisions->count();
+    if (stored < 0 || count == 0)
+        return -1;
+    return stored < count ? static_cast<int>(stored) : count - 1;
 }
 
 void MainWindow::DisplayData()

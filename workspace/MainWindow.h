@@ -24,6 +24,7 @@ class QPushButton;
 class QResizeEvent;
 class QShowEvent;
 class AddRemoveButtons;
+class DecisionListModel;
 
 // The decision workspace: the one main window. Along the top the decision
 // selector, its plus/minus control and the Edit button; under a separator the
@@ -100,7 +101,8 @@ public:
     void SaveSettings();
     void HandleMenuStatus();
 
-    // Decision selector and the lists.
+    // Decision selector and the lists. PopulateDecisions fills the selector
+    // and selects entry `sel` (-1: none; beyond the entries: the last).
     void PopulateDecisions(int sel);
     void UpdateProList(int sel);
     void UpdateConList(int sel);
@@ -217,6 +219,10 @@ private:
     int MenuBarHeight() const;
     QAction* MenuEntry(Entry entry) const { return mEntries[entry]; }
 
+    // The selector's index for a stored or requested one: -1 (or any
+    // negative index) selects nothing, an index beyond the entries the last
+    // entry.
+    int SelectorIndex(qint64 stored) const;
     // The selected decision's ID, -1 when none is selected.
     qint64 SelectedDecisionId() const;
     // The selected decision as stored; nothing when none is selected, there
@@ -239,6 +245,8 @@ private:
 
     QWidget* mContent = nullptr;
     QComboBox* mPmDecisions = nullptr;
+    // The selector's entries.
+    DecisionListModel* mDecisionList = nullptr;
     QListWidget* mProList = nullptr;
     QListWidget* mConList = nullptr;
     AddRemoveButtons* mBtnDecision = nullptr;

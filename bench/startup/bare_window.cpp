@@ -1,9 +1,10 @@
 // The bare Qt window the application's start-up is measured against: a
 // QMainWindow with the same widgets (a menu bar with the same three menus, a
-// combo box holding every decision's title, two list widgets holding the
-// first decision's pro and con reasons, two headings and a label), filled
-// from the same database through the sqlite3 C API in the plain way, and
-// linked with the same Qt modules. It exits when its window has finished its
+// combo box holding the first decision's title, two list widgets holding its
+// pro and con reasons, two headings and a label), filled from the same
+// database through the sqlite3 C API in the plain way, and linked with the
+// same Qt modules. It holds one title whatever the number of decisions, so
+// that the application's cost of listing them all shows in the comparison. It exits when its window has finished its
 // first paint and prints "painted <ns>" (CLOCK_MONOTONIC). The database file
 // is the first argument.
 
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID, Decision FROM Decisions", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, "SELECT ID, Decision FROM Decisions LIMIT 1", -1, &statement, nullptr);
         while (sqlite3_step(statement) == SQLITE_ROW)
             selector->addItem(Text(statement, 1), QVariant::fromValue<qint64>(sqlite3_column_int64(statement, 0)));
         sqlite3_finalize(statement);

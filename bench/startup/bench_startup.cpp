@@ -5,7 +5,7 @@
 //   process to the end of its main window's first paint, for the
 //   application (timing_app) and, in the same run, alternating with it, for a
 //   bare QMainWindow program with the same widgets filled from the same
-//   database (bare_window). The iteration time is the application's; the
+//   database (bare_window), whose selector holds the first decision only. The iteration time is the application's; the
 //   counters give both medians and their ratio. <reasons> is the number of
 //   pro and of con reasons of the first decision (the one shown); the others
 //   have one of each.

@@ -234,15 +234,31 @@ private slots:
     {
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<bool>("sound");
-        QTest::newRow("both on") << true << true;
-        QTest::newRow("confirm only") << true << false;
-        QTest::newRow("sound only") << false << true;
-        QTest::newRow("both off") << false << false;
+        // A hand-edited file (empty: as the test's set-up writes it) and the
+        // file after OK.
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("both on") << true << true << QByteArray() << QByteArray();
+        QTest::newRow("confirm only") << true << false << QByteArray() << QByteArray();
+        QTest::newRow("sound only") << false << true << QByteArray() << QByteArray();
+        QTest::newRow("both off") << false << false << QByteArray() << QByteArray();
+        QTest::newRow("past a line without =")
+            << false << false << QByteArray("X=10\njunk\nConfirmDeletes=True\nRatingSound=True\n")
+            << QByteArray("X=10\njunk\nConfirmDeletes=False\nRatingSound=False\n");
+        QTest::newRow("past an empty line")
+            << true << false << QByteArray("ConfirmDeletes=False\n\nW=500\n")
+            << QByteArray("ConfirmDeletes=True\n\nW=500\nRatingSound=False\n");
     }
     void okStoresBothOptions()
     {
         QFETCH(bool, confirm);
         QFETCH(bool, sound);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        if (!before.isEmpty()) {
+            QVERIFY(WriteBytes(PrefPath(), before));
+            SupPrefs::Reload();
+        }
         Globals::RatingSound = !sound;
         QPointer<class PrefsWindow> window = OpenPrefs();
         window->cbConfirm()->setChecked(confirm);
@@ -251,7 +267,14 @@ private slots:
         QCOMPARE(SupPrefs::GetPref(QStringLiteral("ConfirmDeletes")), QString(confirm ? "True" : "False"));
         QCOMPARE(SupPrefs::GetPref(QStringLiteral("RatingSound")), QString(sound ? "True" : "False"));
         QCOMPARE(Globals::RatingSound, sound);
+        if (!after.isEmpty())
+            QCOMPARE(ReadBytes(PrefPath()), after);
         QTRY_VERIFY(window.isNull());
+
+        // The next opening shows what was stored.
+        window = OpenPrefs();
+        QCOMPARE(window->cbConfirm()->isChecked(), confirm);
+        QCOMPARE(window->cbRatingSound()->isChecked(), sound);
     }
 
     void untouchedOkKeepsTheSoundOnWhenTheKeyWasMissing()

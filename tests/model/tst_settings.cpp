@@ -16,6 +16,22 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
+// The main window's values as a close saves them.
+Settings::Window SavedWindow()
+{
+    Settings::Window window;
+    window.left = 30;
+    window.top = 40;
+    window.width = 500;
+    window.height = 450;
+    window.conScroll = 0;
+    window.proScroll = 4;
+    window.proRow = 2;
+    window.conRow = -1;
+    window.decision = 1;
+    return window;
+}
+
 }  // namespace
 
 class TestSettings : public QObject {
@@ -31,6 +47,8 @@ private slots:
     void windowSavedTogether_data();
     void windowSavedTogether();
     void optionsAndFirstLaunch();
+    void linesWithoutEqualsStayInPlace_data();
+    void linesWithoutEqualsStayInPlace();
     void refusedWriteKeepsEverything_data();
     void refusedWriteKeepsEverything();
     void failedWriteKeepsEverything();
@@ -161,17 +179,7 @@ void TestSettings::windowSavedTogether()
     Settings settings;
     settings.Load(mPath);
 
-    Settings::Window window;
-    window.left = 30;
-    window.top = 40;
-    window.width = 500;
-    window.height = 450;
-    window.conScroll = 0;
-    window.proScroll = 4;
-    window.proRow = 2;
-    window.conRow = -1;
-    window.decision = 1;
-    QVERIFY(settings.StoreWindow(window));
+    QVERIFY(settings.StoreWindow(SavedWindow()));
 
     QCOMPARE(ReadFile(mPath), after);
     QCOMPARE(settings.WindowLeft(), std::optional<qint64>(30));
@@ -196,11 +204,51 @@ void TestSettings::optionsAndFirstLaunch()
     QVERIFY(settings.ConfirmDeletes() && settings.RatingSound());
 }
 
+void TestSettings::linesWithoutEqualsStayInPlace_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("a stray word") << QByteArray("X=5\njunk\nConfirmDeletes=True\n")
+                                  << QByteArray("X=30\njunk\nConfirmDeletes=False\nY=40\nW=500\nH=450\nSPc=0\n"
+                                                "SPp=4\nProIdx=2\nConIdx=-1\nDecision=1\nRatingSound=False\n"
+                                                "FirstLaunch=False\n");
+    QTest::newRow("empty lines") << QByteArray("\nX=5\n\n\nFirstLaunch=True\n")
+                                 << QByteArray("\nX=30\n\n\nFirstLaunch=False\nY=40\nW=500\nH=450\nSPc=0\nSPp=4\n"
+                                               "ProIdx=2\nConIdx=-1\nDecision=1\nConfirmDeletes=False\n"
+                                               "RatingSound=False\n");
+}
+
+// A hand-edited file: the window, the options and the first-launch flag are
+// stored around the lines that hold no "=", which keep their places.
+void TestSettings::linesWithoutEqualsStayInPlace()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    WriteFile(mPath, before);
+    Settings settings;
+    settings.Load(mPath);
+    QCOMPARE(settings.WindowLeft(), std::optional<qint64>(5));
+
+    QVERIFY(settings.StoreWindow(SavedWindow()));
+    QVERIFY(settings.StoreOptions(false, false));
+    QVERIFY(settings.StoreFirstLaunch(false));
+
+    QCOMPARE(ReadFile(mPath), after);
+    Settings reread;
+    reread.Load(mPath);
+    for (const Settings* read : {&settings, &reread}) {
+        QCOMPARE(read->WindowLeft(), std::optional<qint64>(30));
+        QCOMPARE(read->WindowHeight(), std::optional<qint64>(450));
+        QCOMPARE(read->DecisionIndex(), qint64(1));
+        QVERIFY(!read->ConfirmDeletes());
+        QVERIFY(!read->RatingSound());
+        QVERIFY(!read->FirstLaunch());
+    }
+}
+
 void TestSettings::refusedWriteKeepsEverything_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("a line without =") << "line";
-    QTest::newRow("an empty line") << "empty line";
     QTest::newRow("a folder in the file's place") << "folder";
     QTest::newRow("no folder at all") << "no folder";
 }
@@ -209,11 +257,7 @@ void TestSettings::refusedWriteKeepsEverything()
 {
     QFETCH(QString, obstacle);
     QString path = mPath;
-    if (obstacle == QLatin1String("line"))
-        WriteFile(path, "X=5\nnoequals\n");
-    else if (obstacle == QLatin1String("empty line"))
-        WriteFile(path, "X=5\n\nY=6\n");
-    else if (obstacle == QLatin1String("folder"))
+    if (obstacle == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
     else
         path.clear();

@@ -121,9 +121,14 @@ void TestPrefs::setPref_data()
     QTest::newRow("keys are not trimmed") << QByteArray(" X=5\nXY=5\n") << "X" << "1"
                                           << QByteArray(" X=5\nXY=5\nX=1\n");
     QTest::newRow("no final line ending") << QByteArray("a=1") << "b" << "2" << QByteArray("a=1\nb=2\n");
-    QTest::newRow("text without = blocks") << QByteArray("a=1\nnoequals\n") << "a" << "2"
-                                           << QByteArray("a=1\nnoequals\n");
-    QTest::newRow("empty line blocks") << QByteArray("a=1\n\nb=2\n") << "c" << "3" << QByteArray("a=1\n\nb=2\n");
+    QTest::newRow("text without = stays in its place") << QByteArray("a=1\nnoequals\nb=2\n") << "b" << "3"
+                                                       << QByteArray("a=1\nnoequals\nb=3\n");
+    QTest::newRow("empty line stays in its place") << QByteArray("a=1\n\nb=2\n") << "c" << "3"
+                                                   << QByteArray("a=1\n\nb=2\nc=3\n");
+    QTest::newRow("lines without = first and last") << QByteArray("\njunk\na=1\n  \nend") << "a" << "2"
+                                                    << QByteArray("\njunk\na=2\n  \nend\n");
+    QTest::newRow("key equal to a line without =") << QByteArray("noequals\nb=2\n") << "noequals" << "v"
+                                                   << QByteArray("noequals=v\nb=2\n");
     QTest::newRow("non-ASCII value") << QByteArray("a=1\n") << "a" << QString::fromUtf8("Zoë") << QByteArray("a=Zoë\n");
 }
 
@@ -141,6 +146,7 @@ void TestPrefs::setPref()
     SupPrefs::SetPref(key, value);
 
     QCOMPARE(ReadFile(PrefPath()), after);
+    QCOMPARE(SupPrefs::GetPref(key), value);
 }
 
 void TestPrefs::getPref_data()

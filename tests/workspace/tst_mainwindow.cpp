@@ -472,7 +472,9 @@ private slots:
         QTest::newRow("missing") << "missing" << 0;
         QTest::newRow("second") << "1" << 1;
         QTest::newRow("-1") << "-1" << -1;
-        QTest::newRow("beyond the entries") << "7" << -1;
+        QTest::newRow("beyond the entries: the last") << "7" << 1;
+        QTest::newRow("just beyond the entries") << "2" << 1;
+        QTest::newRow("below -1") << "-5" << -1;
         QTest::newRow("not a number") << "abc" << 0;
     }
 

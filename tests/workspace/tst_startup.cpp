@@ -206,6 +206,40 @@ private slots:
         EndRun();
     }
 
+    // A stored selection that outlasted its decisions (a restored database
+    // with fewer of them): the last decision is shown with its reasons.
+    void storedSelectionBeyondTheDecisions()
+    {
+        {
+            QFile file(SupPrefs::PrefFileName());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("Decision=7\nFirstLaunch=False\n");
+        }
+        QVERIFY(MakeEmptyDatabase());
+        AddDecision(QStringLiteral("First"), QStringLiteral("f"), QStringLiteral("5"));
+        AddDecision(QStringLiteral("Second"), QStringLiteral("s"), QStringLiteral("8"), QStringLiteral("t"),
+                    QStringLiteral("2"));
+        EndRun();
+
+        const NoteSeen seen = RunStart();
+
+        QVERIFY(!seen.shown);
+        QVERIFY(!App()->QuitRequested());
+        QCOMPARE(mPresenter->messages.size(), 0);
+        class MainWindow* window = MainWindow::Existing();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->pmDecisions()->count(), 2);
+        QCOMPARE(window->pmDecisions()->currentIndex(), 1);
+        QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Second"));
+        QVERIFY(window->btnEdit()->isVisible());
+        QCOMPARE(window->ProList()->count(), 1);
+        QCOMPARE(window->ProList()->item(0)->text(), QStringLiteral("s"));
+        QCOMPARE(window->ConList()->count(), 1);
+        QCOMPARE(window->ConList()->item(0)->text(), QStringLiteral("t"));
+        QCOMPARE(window->lblResult()->text(), QStringLiteral("In favour of \"Second\" by a margin of 75%"));
+        EndRun();
+    }
+
     void dataFolderCannotBeMade()
     {
         RemoveDataFolder();
