@@ -82,13 +82,14 @@ std::optional<QStringList> PrefFile::Stored(const QVector<QPair<QString, QString
         else
             lines.append({KeyOf(line, equals).toString(), ValueOf(line, equals).toString()});
     }
-    for (const auto& [key, value] : values) {
+    for (const QPair<QString, QString>& pair : values) {
         // The first line of the key, as Value() finds it, takes the value.
+        const QString& key = pair.first;
         auto found = std::find_if(lines.begin(), lines.end(), [&](const Line& line) { return line.key == key; });
         if (found != lines.end())
-            found->value = value;
+            found->value = pair.second;
         else
-            lines.append({key, value});
+            lines.append({key, pair.second});
     }
     QStringList written;
     written.reserve(lines.size());
