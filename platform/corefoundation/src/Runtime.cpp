@@ -226,15 +226,20 @@ const CFRuntimeBase* header(CFTypeRef cf, const char* function) noexcept {
     return base;
 }
 
-void recordObject(CFRuntimeBase* object) {
+void recordInRegistry(CFRuntimeBase* object) {
     registry().add(object);
 }
 
-void forgetObject(const CFRuntimeBase* object) noexcept {
+void forgetInRegistry(const CFRuntimeBase* object) noexcept {
     registry().remove(object);
 }
 
 bool isObject(const void* pointer) noexcept {
+    switch (ObjectSlabs::check(pointer)) {
+        case ObjectSlabs::Check::Live: return true;
+        case ObjectSlabs::Check::NotLive: return false;
+        case ObjectSlabs::Check::Outside: break;
+    }
     return pointer && registry().contains(pointer);
 }
 
@@ -271,7 +276,12 @@ void release(CFTypeRef cf) noexcept {
         }
         return;
     }
-    if (base->retainCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // The last retain: no other thread holds one, and those that released
+    // theirs did so before this load (acquire).
+    const bool last = (base->retainCount.load(std::memory_order_acquire) == 1 &&
+                       !(base->flags & kObjectListedUnretained)) ||
+                      base->retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (!last) return;
     const CFTypeID typeID = base->typeID;
     const TypeClass* cls = typeClass(typeID);
 #ifdef TREVALUNE_CF_TEST_HOOKS
