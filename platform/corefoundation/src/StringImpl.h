@@ -1,6 +1,8 @@
 // Strings inside the library: UTF-16 code units, either owned or (for
 // constants) a view of static text. A mutable string owns its storage, with
 // room for `capacity` units and a zero unit after them; editing may move it.
+// A short immutable string keeps its text (and a zero unit after it) inside
+// the object, right after the struct, and owns no other storage.
 #pragma once
 
 #include "Runtime.h"
@@ -37,10 +39,32 @@ namespace tv {
 // once per text and kept for the whole run; nullptr only when out of memory.
 CFStringRef constantString(const char* cStr) noexcept;
 
+// A new string over text storage handed over (`length` units at `units`,
+// a zero unit after them), owned by the caller. Throws std::bad_alloc.
+CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
+
+// A new string of `length` UTF-16 units, which `fill(char16_t* units)`
+// writes, owned by the caller. Short text is kept inside the object. Throws
+// std::bad_alloc.
+template <class Fill>
+CFStringRef makeString(size_t length, Fill&& fill) {
+    const size_t textBytes = (length + 1) * sizeof(char16_t);
+    if (length < ObjectSlabs::kLargestBlock && sizeof(__CFString) + textBytes <= ObjectSlabs::kLargestBlock) {
+        __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, textBytes);
+        auto* units = static_cast<char16_t*>(trailingBytesOf(s));
+        fill(units);
+        units[length] = u'\0';
+        s->text = std::u16string_view(units, length);
+        return s;
+    }
+    auto storage = std::make_unique_for_overwrite<char16_t[]>(length + 1);
+    fill(storage.get());
+    storage[length] = u'\0';
+    return adoptString(std::move(storage), length);
+}
+
 // A new string owned by the caller. Throws std::bad_alloc.
 CFStringRef createString(std::u16string_view text);
-// The same over text storage handed over (`length` units at `units`).
-CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
 
 // Gives a string made with new its own copy of the text.
 void setOwnedText(__CFString* string, std::u16string_view text);
