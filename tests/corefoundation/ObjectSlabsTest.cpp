@@ -142,7 +142,7 @@ TEST(ObjectSlabsTest, BlocksSpanningSeveralSlabsAnswerAtEveryBoundary) {
     for (size_t size : {size_t{48}, size_t{512}}) {
         SCOPED_TRACE(size);
         LiveBlocks live(size);
-        const size_t perSlab = (ObjectSlabs::kSlabBytes - 4096) / size;
+        const size_t perSlab = ObjectSlabs::kSlabBytes / size;
         for (size_t i = 0; i < 5 * perSlab; ++i) ASSERT_NE(live.add(), nullptr);
         const auto slabs = bySlab(live.blocks());
         ASSERT_GE(slabs.size(), 4u);
@@ -180,7 +180,7 @@ TEST(ObjectSlabsTest, BlocksSpanningSeveralSlabsAnswerAtEveryBoundary) {
 
 TEST(ObjectSlabsTest, BlocksFreedOnAnotherThreadAreTakenAgainByTheirOwner) {
     constexpr size_t kSize = 64;
-    const size_t perSlab = (ObjectSlabs::kSlabBytes - 4096) / kSize;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
     std::vector<void*> handedOver;
     LiveBlocks live(kSize);
     for (size_t i = 0; i < 3 * perSlab; ++i) handedOver.push_back(live.add());
@@ -203,7 +203,7 @@ TEST(ObjectSlabsTest, BlocksFreedOnAnotherThreadAreTakenAgainByTheirOwner) {
 
 TEST(ObjectSlabsTest, SlabsOfAnEndedThreadAreFreedIntoFromAnyThreadAndReused) {
     constexpr size_t kSize = 96;
-    const size_t perSlab = (ObjectSlabs::kSlabBytes - 4096) / kSize;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
     std::vector<void*> blocks;
     std::thread([&] {
         for (size_t i = 0; i < 4 * perSlab; ++i) {
@@ -238,7 +238,7 @@ TEST(ObjectSlabsTest, SlabsOfAnEndedThreadAreFreedIntoFromAnyThreadAndReused) {
 
 TEST(ObjectSlabsTest, EmptySlabsBeyondThoseKeptGiveTheirMemoryBackAndAreReused) {
     constexpr size_t kSize = ObjectSlabs::kLargestBlock;
-    const size_t perSlab = (ObjectSlabs::kSlabBytes - 4096) / kSize;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
     const size_t count = (ObjectSlabs::kKeptEmptySlabs + 20) * perSlab;
     const ObjectSlabs::Usage before = ObjectSlabs::usage();
     LiveBlocks live(kSize);

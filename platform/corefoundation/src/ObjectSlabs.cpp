@@ -21,18 +21,13 @@ static_assert(size_t{1} << kSlabShift == kSlabBytes);
 constexpr size_t kGroupSlabs = 16;
 constexpr size_t kGroupBytes = kGroupSlabs * kSlabBytes;
 
-// Every block fits the map and is aligned to 16 bytes, a class fits a byte
-// of the map, and the division by the reciprocal is exact for every offset
-// in a slab.
+// Every block is aligned to the map's units and has room for a link.
 constexpr bool sizeClassesHold() {
     for (unsigned c = 1; c < kClasses; ++c) {
         const SizeClass& k = kSizeClasses[c];
-        if (k.count > kLiveMapBytes || k.size % 16 != 0 || k.size < sizeof(void*)) return false;
-        for (uint64_t offset = 0; offset < kSlabBytes; offset += 8) {
-            if (((offset * k.reciprocal) >> 32) != offset / k.size) return false;
-        }
+        if (k.size % kUnitBytes != 0 || k.size < sizeof(void*) || k.count == 0) return false;
     }
-    return kFirstBlock % 16 == 0 && kClasses <= 256;
+    return kFirstBlock % kUnitBytes == 0 && kClasses <= 256;
 }
 static_assert(sizeClassesHold());
 
@@ -380,17 +375,10 @@ ObjectSlabs::Check ObjectSlabs::check(const void* address) noexcept {
     const auto at = reinterpret_cast<uintptr_t>(address);
     Slab* slab = Shared::registeredSlab(at);
     if (!slab) return Check::Outside;
-    // The class may change while this runs (the slab emptied, into the pool
-    // and out again): the map's byte must then name the class read here, or
-    // the answer is no.
-    const unsigned c = slab->sizeClass.load(std::memory_order_acquire);
-    if (c == 0) return Check::NotLive;
-    const SizeClass& k = kSizeClasses[c];
-    const uint64_t offset = at - reinterpret_cast<uintptr_t>(slab->blocks());
-    if (offset >= uint64_t{k.count} * k.size) return Check::NotLive;
-    const uint32_t index = slab->indexOf(address, k);
-    if (uint64_t{index} * k.size != offset) return Check::NotLive;
-    return slab->liveMap()[index].load(std::memory_order_acquire) == c ? Check::Live : Check::NotLive;
+    // Only the start of a live block has its byte set (the bytes of the
+    // header's units never are), whatever size the blocks have now.
+    if (at % kUnitBytes != 0) return Check::NotLive;
+    return slab->liveByte(address).load(std::memory_order_acquire) ? Check::Live : Check::NotLive;
 }
 
 ObjectSlabs::Usage ObjectSlabs::usage() noexcept {

@@ -47,31 +47,34 @@ namespace tv {
 // The layout of a slab and its block sizes (for ObjectSlabs).
 namespace objectSlabLayout {
 
+constexpr size_t kSlabBytes = size_t{64} << 10;
+
 // Where a slab's parts are: its header (the owner's fields, then on a cache
 // line of their own the blocks given back by other threads), the map of live
-// blocks (one byte per block), then the blocks.
+// blocks, then the blocks. The map has a byte for each 16 bytes of the slab,
+// set while a live block starts there: an address is that of a live block
+// when it is a multiple of 16 and its byte is set, whatever the size of the
+// slab's blocks is at the time.
+constexpr size_t kUnitBytes = 16;
 constexpr size_t kLiveMapOffset = 128;
-constexpr size_t kLiveMapBytes = 1984;
+constexpr size_t kLiveMapBytes = kSlabBytes / kUnitBytes;
 constexpr size_t kFirstBlock = kLiveMapOffset + kLiveMapBytes;
-static_assert(kFirstBlock % 64 == 0);
+static_assert(kFirstBlock % kUnitBytes == 0);
 
-// The block sizes; class 0 stands for none (a slab in the pool). A live
-// block's byte in the map holds its class, a free block's 0.
+// The block sizes; class 0 stands for none (a slab in the pool).
 constexpr uint32_t kBlockSizes[] = {0, 32, 48, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
 constexpr unsigned kClasses = sizeof kBlockSizes / sizeof kBlockSizes[0];
-constexpr size_t kSlabBytes = size_t{64} << 10;
 
 struct SizeClass {
     uint32_t size = 0;
-    uint32_t count = 0;       // blocks per slab
-    uint64_t reciprocal = 0;  // (offset * reciprocal) >> 32 == offset / size for offsets within a slab
+    uint32_t count = 0;  // blocks per slab
 };
 
 constexpr std::array<SizeClass, kClasses> makeSizeClasses() {
     std::array<SizeClass, kClasses> classes{};
     for (unsigned c = 1; c < kClasses; ++c) {
         const uint32_t size = kBlockSizes[c];
-        classes[c] = {size, static_cast<uint32_t>((kSlabBytes - kFirstBlock) / size), (uint64_t{1} << 32) / size + 1};
+        classes[c] = {size, static_cast<uint32_t>((kSlabBytes - kFirstBlock) / size)};
     }
     return classes;
 }
@@ -196,14 +199,12 @@ private:
         // Blocks freed by other threads, added to by any thread.
         alignas(64) std::atomic<FreeBlock*> given{nullptr};
 
-        std::atomic<uint8_t>* liveMap() noexcept {
-            return reinterpret_cast<std::atomic<uint8_t>*>(reinterpret_cast<char*>(this) + kLiveMapOffset);
+        // The byte of the live map of a block of this slab.
+        std::atomic<uint8_t>& liveByte(const void* block) noexcept {
+            const size_t unit = (reinterpret_cast<uintptr_t>(block) & (kSlabBytes - 1)) / objectSlabLayout::kUnitBytes;
+            return reinterpret_cast<std::atomic<uint8_t>*>(reinterpret_cast<char*>(this) + kLiveMapOffset)[unit];
         }
         char* blocks() noexcept { return reinterpret_cast<char*>(this) + kFirstBlock; }
-        uint32_t indexOf(const void* block, const SizeClass& k) noexcept {
-            const auto offset = static_cast<uint64_t>(static_cast<const char*>(block) - blocks());
-            return static_cast<uint32_t>((offset * k.reciprocal) >> 32);
-        }
         bool hasRoom(const SizeClass& k) const noexcept { return freeBlocks || fresh < k.count; }
     };
 
@@ -276,15 +277,11 @@ inline void ObjectSlabs::release(void* block) noexcept {
 }
 
 inline void ObjectSlabs::markLive(void* block) noexcept {
-    Slab* slab = slabOf(block);
-    const unsigned c = slab->sizeClass.load(std::memory_order_relaxed);
-    slab->liveMap()[slab->indexOf(block, kSizeClasses[c])].store(static_cast<uint8_t>(c), std::memory_order_release);
+    slabOf(block)->liveByte(block).store(1, std::memory_order_release);
 }
 
 inline void ObjectSlabs::markFree(void* block) noexcept {
-    Slab* slab = slabOf(block);
-    const unsigned c = slab->sizeClass.load(std::memory_order_relaxed);
-    slab->liveMap()[slab->indexOf(block, kSizeClasses[c])].store(0, std::memory_order_release);
+    slabOf(block)->liveByte(block).store(0, std::memory_order_release);
 }
 
 }  // namespace tv

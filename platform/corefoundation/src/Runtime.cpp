@@ -267,6 +267,7 @@ void release(CFTypeRef cf) noexcept {
     if (!cf) return;
     TV_CHECK_LIVE(cf, "CFRelease");
     auto* base = const_cast<CFRuntimeBase*>(header(cf, "CFRelease"));
+    const CFTypeID typeID = base->typeID;
     if (base->flags & kObjectImmortal) return;
     if (base->flags & kObjectResident) {
         // Never below the library's own retain.
@@ -282,15 +283,14 @@ void release(CFTypeRef cf) noexcept {
                        !(base->flags & kObjectListedUnretained)) ||
                       base->retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     if (!last) return;
-    const CFTypeID typeID = base->typeID;
-    const TypeClass* cls = typeClass(typeID);
+    const TypeClass& cls = kTypeTable[typeID];  // in use: header() checked
 #ifdef TREVALUNE_CF_TEST_HOOKS
     noteObjectFreed(typeID);
 #endif
     // Forgotten before the memory goes, so that a new object at the same
     // address is never forgotten by mistake.
     forgetObject(base);
-    if (cls->finalize) cls->finalize(base);
+    if (cls.finalize) cls.finalize(base);
 }
 
 bool equal(CFTypeRef a, CFTypeRef b) noexcept {

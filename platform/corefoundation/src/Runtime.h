@@ -158,7 +158,8 @@ CFIndex liveObjectCount(CFTypeID typeID) noexcept;
 // `trailingBytes` more bytes right after the T (see trailingBytesOf).
 // Throws std::bad_alloc.
 template <class T>
-T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable, size_t trailingBytes = 0) {
+[[gnu::always_inline]] inline T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable,
+                                           size_t trailingBytes = 0) {
     static_assert(alignof(T) <= 16);
     uint16_t home = 0;
     void* memory = allocateObject(sizeof(T) + trailingBytes, home);
