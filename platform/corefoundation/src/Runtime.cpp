@@ -226,11 +226,12 @@ const CFRuntimeBase* header(CFTypeRef cf, const char* function) noexcept {
     return base;
 }
 
-void recordInRegistry(CFRuntimeBase* object) {
+// Out of line: the objects in the slabs, far more common, do without.
+[[gnu::noinline]] void recordInRegistry(CFRuntimeBase* object) {
     registry().add(object);
 }
 
-void forgetInRegistry(const CFRuntimeBase* object) noexcept {
+[[gnu::noinline]] void forgetInRegistry(const CFRuntimeBase* object) noexcept {
     registry().remove(object);
 }
 
