@@ -216,7 +216,7 @@ private:
         return next;
     }
     [[gnu::no_sanitize_address]] static void setLink(FreeBlock* block, FreeBlock* next) noexcept {
-        __builtin_memcpy(block, &next, sizeof next);
+        __builtin_memcpy(static_cast<void*>(block), &next, sizeof next);
     }
 
     static Slab* slabOf(const void* block) noexcept {

@@ -230,7 +230,10 @@ std::u16string describe(CFTypeRef cf);
 
 // Whether objects can be made with the allocator (kCFAllocatorNull makes
 // nothing; Create functions given it return NULL).
-bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept;
+bool allocatorOtherThanDefaultCanAllocate(CFAllocatorRef allocator) noexcept;
+inline bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept {
+    return !allocator || allocatorOtherThanDefaultCanAllocate(allocator);
+}
 
 // A 64-bit FNV-1a hash of bytes.
 CFHashCode hashBytes(const void* data, size_t size) noexcept;

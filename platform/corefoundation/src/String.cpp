@@ -133,7 +133,7 @@ void setOwnedText(__CFString* string, std::u16string_view text) {
 }
 
 CFStringRef createString(std::u16string_view text) {
-    return makeString(text.size(), [&](char16_t* units) { std::copy(text.begin(), text.end(), units); });
+    return makeString(text.size(), [&](char16_t* units) { copyUnits(units, text.data(), text.size()); });
 }
 
 CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length) {
@@ -242,9 +242,8 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* ch
     TV_COUNT_CALL();
     if (numChars < 0 || (!chars && numChars > 0) || !tv::allocatorCanAllocate(alloc)) return nullptr;
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-        return tv::makeString(static_cast<size_t>(numChars), [&](char16_t* units) {
-            if (numChars > 0) std::memcpy(units, chars, static_cast<size_t>(numChars) * sizeof(UniChar));
-        });
+        return tv::makeString(static_cast<size_t>(numChars),
+                              [&](char16_t* units) { tv::copyUnits(units, chars, static_cast<size_t>(numChars)); });
     });
 }
 

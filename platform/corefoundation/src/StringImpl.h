@@ -7,6 +7,7 @@
 
 #include "Runtime.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,36 @@ CFStringRef constantString(const char* cStr) noexcept;
 // A new string over text storage handed over (`length` units at `units`,
 // a zero unit after them), owned by the caller. Throws std::bad_alloc.
 CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
+
+// Copies `bytes` bytes (piece to 2 * piece of them) as two pieces of
+// `piece` bytes, the second ending where the bytes end.
+template <size_t piece>
+void copyTwoPieces(unsigned char* out, const unsigned char* in, size_t bytes) noexcept {
+    unsigned char first[piece], last[piece];
+    std::memcpy(first, in, piece);
+    std::memcpy(last, in + bytes - piece, piece);
+    std::memcpy(out, first, piece);
+    std::memcpy(out + bytes - piece, last, piece);
+}
+
+// Copies `count` UTF-16 units from `from` (any 2-byte units) to `to`. Short
+// text is moved in a few fixed-size pieces, without a call.
+inline void copyUnits(char16_t* to, const void* from, size_t count) noexcept {
+    const size_t bytes = count * sizeof(char16_t);
+    auto* out = reinterpret_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+    if (bytes > 32) {
+        std::memcpy(out, in, bytes);
+    } else if (bytes >= 16) {
+        copyTwoPieces<16>(out, in, bytes);
+    } else if (bytes >= 8) {
+        copyTwoPieces<8>(out, in, bytes);
+    } else if (bytes >= 4) {
+        copyTwoPieces<4>(out, in, bytes);
+    } else if (bytes == 2) {
+        std::memcpy(out, in, 2);
+    }
+}
 
 // A new string of `length` UTF-16 units, which `fill(char16_t* units)`
 // writes, owned by the caller. Short text is kept inside the object. Throws
