@@ -154,56 +154,29 @@ private:
     std::vector<std::unique_ptr<Table>> tables_;  // the current one and those it replaced
 };
 
-// The addresses of the objects, in shards. A thread records the objects it
-// makes in a shard of its own (noted in each object's header, where the
-// release finds it), so that threads making and freeing objects seldom share
-// a lock or a cache line. A check takes no lock: it looks in the thread's own
-// shard first, where the objects it made are, then in the others.
+// The addresses of the objects outside the object slabs: the constants and
+// the objects kept for the whole run, large objects, and objects made on a
+// thread that is ending. They are few and seldom made, so one lock serves
+// every change; a check takes none.
 class ObjectRegistry {
 public:
-    void add(CFRuntimeBase* object) {
-        const uint16_t index = homeShard();
-        Shard& shard = shards_[index];
-        std::lock_guard lock(shard.mutex);
-        shard.addresses.insert(reinterpret_cast<uintptr_t>(object));
-        object->registryShard = index;
+    void add(const CFRuntimeBase* object) {
+        std::lock_guard lock(mutex_);
+        addresses_.insert(reinterpret_cast<uintptr_t>(object));
     }
 
     void remove(const CFRuntimeBase* object) noexcept {
-        Shard& shard = shards_[object->registryShard % kShards];
-        std::lock_guard lock(shard.mutex);
-        shard.addresses.erase(reinterpret_cast<uintptr_t>(object));
+        std::lock_guard lock(mutex_);
+        addresses_.erase(reinterpret_cast<uintptr_t>(object));
     }
 
-    bool contains(const void* pointer) noexcept {
-        const auto address = reinterpret_cast<uintptr_t>(pointer);
-        const uint16_t home = homeShard();
-        if (shards_[home].addresses.contains(address)) return true;
-        for (uint16_t i = 0; i < kShards; ++i) {
-            if (i != home && shards_[i].addresses.contains(address)) return true;
-        }
-        return false;
+    bool contains(const void* pointer) const noexcept {
+        return addresses_.contains(reinterpret_cast<uintptr_t>(pointer));
     }
 
 private:
-    static constexpr uint16_t kShards = 16;
-
-    struct alignas(64) Shard {
-        std::mutex mutex;  // held by whoever changes the addresses
-        AddressSet addresses;
-    };
-
-    // The thread-local values of the library use the initial-exec model (no
-    // lookup call): the library is loaded with the program, and the few
-    // bytes fit the reserve kept for libraries loaded later too.
-    uint16_t homeShard() noexcept {
-        constinit thread_local int tHome [[gnu::tls_model("initial-exec")]] = -1;
-        if (tHome < 0) tHome = static_cast<int>(nextShard_.fetch_add(1, std::memory_order_relaxed) % kShards);
-        return static_cast<uint16_t>(tHome);
-    }
-
-    Shard shards_[kShards];
-    std::atomic<unsigned> nextShard_{0};
+    std::mutex mutex_;  // held by whoever changes the addresses
+    AddressSet addresses_;
 };
 
 ObjectRegistry& registry() {

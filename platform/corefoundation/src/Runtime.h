@@ -44,25 +44,27 @@ enum ObjectFlags : uint16_t {
 struct CFRuntimeBase {
     uint32_t magic;
     uint16_t flags;
-    // Where the object's memory comes from and where its address is
-    // recorded: kInObjectSlabs for a block of the object slabs, else the
-    // part of the registry of addresses that holds it.
-    uint16_t registryShard;
+    // Where the object's memory comes from and where it is recorded as
+    // live: kInObjectSlabs (a block of the object slabs) or kInRegistry.
+    uint16_t home;
     CFTypeID typeID;
     std::atomic<CFIndex> retainCount;
 };
 
-// The registryShard of an object in a block of the object slabs.
-constexpr uint16_t kInObjectSlabs = 0xFFFF;
+// The homes of objects: a block of the object slabs, marked live in its
+// slab's map; or memory from operator new (or static), whose address is
+// kept in a registry of addresses.
+constexpr uint16_t kInObjectSlabs = 1;
+constexpr uint16_t kInRegistry = 0;
 
 // Header of a constant object defined statically.
 constexpr CFRuntimeBase constantHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectImmortal, 0, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectImmortal, kInRegistry, typeID, {1}};
 }
 
 // Header of an object the library keeps for the whole run.
 constexpr CFRuntimeBase residentHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectResident, 0, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectResident, kInRegistry, typeID, {1}};
 }
 
 // The header of a non-NULL reference. A pointer that is not one of our objects
@@ -85,21 +87,21 @@ const T* asType(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
 // (large objects, constants, objects made on a thread that is ending) are
 // recorded in a registry of addresses.
 //
-// recordObject adds an object, noting in its header where (throws
+// recordObject adds an object, where its header's home says (throws
 // std::bad_alloc); forgetObject removes it, before the object's memory is
 // freed; isObject answers whether an address is that of an object. All
 // three may be called from any thread.
 void recordInRegistry(CFRuntimeBase* object);
 void forgetInRegistry(const CFRuntimeBase* object) noexcept;
 inline void recordObject(CFRuntimeBase* object) {
-    if (object->registryShard == kInObjectSlabs) {
+    if (object->home == kInObjectSlabs) {
         ObjectSlabs::markLive(object);
     } else {
         recordInRegistry(object);
     }
 }
 inline void forgetObject(CFRuntimeBase* object) noexcept {
-    if (object->registryShard == kInObjectSlabs) {
+    if (object->home == kInObjectSlabs) {
         ObjectSlabs::markFree(object);
     } else {
         forgetInRegistry(object);
@@ -109,8 +111,7 @@ bool isObject(const void* pointer) noexcept;
 
 // Memory for an object of `size` bytes, aligned to 16: a block of the
 // object slabs when it fits and the thread can take one, else from operator
-// new. `home` tells which, for the header's registryShard. Throws
-// std::bad_alloc.
+// new. `home` tells which, for the header. Throws std::bad_alloc.
 inline void* allocateObject(size_t size, uint16_t& home) {
     if (size <= ObjectSlabs::kLargestBlock) {
         if (void* block = ObjectSlabs::allocate(size)) [[likely]] {
@@ -118,7 +119,7 @@ inline void* allocateObject(size_t size, uint16_t& home) {
             return block;
         }
     }
-    home = 0;
+    home = kInRegistry;
     return ::operator new(size);
 }
 
@@ -161,7 +162,7 @@ template <class T>
 [[gnu::always_inline]] inline T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable,
                                            size_t trailingBytes = 0) {
     static_assert(alignof(T) <= 16);
-    uint16_t home = 0;
+    uint16_t home = kInRegistry;
     void* memory = allocateObject(sizeof(T) + trailingBytes, home);
     T* object = nullptr;
     try {
@@ -169,7 +170,7 @@ template <class T>
         CFRuntimeBase& base = object->base;
         base.magic = kObjectMagic;
         base.flags = mutability == Mutability::Mutable ? kObjectMutable : 0;
-        base.registryShard = home;
+        base.home = home;
         base.typeID = typeID;
         base.retainCount.store(1, std::memory_order_relaxed);
         recordObject(&base);
@@ -193,7 +194,7 @@ void* trailingBytesOf(T* object) noexcept {
 // Frees an object made by newObject<T>: the usual finalize of a type.
 template <class T>
 void deleteObject(CFRuntimeBase* base) {
-    const uint16_t home = base->registryShard;
+    const uint16_t home = base->home;
     base->magic = kFreedMagic;
     T* object = reinterpret_cast<T*>(base);
     object->~T();
