@@ -22,7 +22,9 @@
 // the system (its pages after the slab's header). The address ranges
 // themselves stay with the slabs for the whole run, so that the table of
 // slabs never changes under a reader. Each thread keeps the slab it is
-// filling of each size it uses.
+// filling of each size it uses; a slab of a thread emptied by frees on other
+// threads goes to the pool when that thread next runs out of blocks of that
+// size, or when it ends.
 //
 // In AddressSanitizer builds every free block is poisoned, so that a use of
 // a freed object is reported as it would be for memory from malloc.
