@@ -10,6 +10,10 @@
 // - From 1 and 8 threads: objects made and freed, CFRetain+CFRelease pairs on
 //   each thread's own object, and TVCFIsObject of an object and of a pointer
 //   that is none.
+// - From 1 and 8 threads: a small number and a short string made and freed,
+//   each beside a plain malloc+free of the bytes the object takes (its header
+//   and value, and for the string its text), so that the cost of an object
+//   can be read as a ratio of two figures of the same run.
 //
 // Built twice: bench_cf_platform links the library as the tests use it (with
 // the test hooks: call counters, live-object counts, the live-object check
@@ -21,6 +25,7 @@
 #include <unicode/ucnv.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -176,7 +181,43 @@ void IsObjectOfSomethingElse(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(TVCFIsObject(&notAnObject));
 }
 
+// The bytes the substitute's objects take: a number (header, type, integer
+// and real value) and a string (header, text view, storage and capacity)
+// with the text of kShortText and its zero unit.
+constexpr size_t kNumberBytes = 48;
+constexpr UniChar kShortText[] = {'i', 'd', 'e', 'n', 't', 'i', 'f', 'i', 'e', 'r'};
+constexpr size_t kShortTextLength = sizeof kShortText / sizeof kShortText[0];
+constexpr size_t kShortStringBytes = 56 + (kShortTextLength + 1) * sizeof(UniChar);
+
+void MallocFree(benchmark::State& state, size_t size) {
+    for (auto _ : state) {
+        void* p = std::malloc(size);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+}
+
+void ShortStringCreateAndFree(benchmark::State& state) {
+    for (auto _ : state) {
+        CFStringRef s = CFStringCreateWithCharacters(nullptr, kShortText, kShortTextLength);
+        benchmark::DoNotOptimize(s);
+        CFRelease(s);
+    }
+}
+
+void ShortCStringCreateAndFree(benchmark::State& state) {
+    for (auto _ : state) {
+        CFStringRef s = CFStringCreateWithCString(nullptr, "identifier", kCFStringEncodingUTF8);
+        benchmark::DoNotOptimize(s);
+        CFRelease(s);
+    }
+}
+
 BENCHMARK(CreateAndFree)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK_CAPTURE(MallocFree, number_size, kNumberBytes)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(ShortStringCreateAndFree)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(ShortCStringCreateAndFree)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK_CAPTURE(MallocFree, short_string_size, kShortStringBytes)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(RetainReleasePair)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(IsObject)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(IsObjectOfSomethingElse)->Threads(1)->Threads(8)->UseRealTime();

@@ -122,6 +122,60 @@ TEST_F(ObjectCheckTest, AnObjectIsAnObjectUntilItsLastRelease) {
     }
 }
 
+TEST_F(ObjectCheckTest, AFreedObjectsAddressIsAnObjectAgainOnceANewObjectTakesIt) {
+    for (const Maker& maker : makers()) {
+        SCOPED_TRACE(maker.name);
+        CFTypeRef freed = maker.make();
+        ASSERT_NE(freed, nullptr);
+        const CFTypeID type = CFGetTypeID(freed);
+        CFRelease(freed);
+        ASSERT_FALSE(TVCFIsObject(freed));
+        // Memory freed last on a thread is taken first by the next object
+        // of its size made there.
+        std::vector<CFOwned<CFTypeRef>> made;
+        for (int i = 0; i < 4; ++i) {
+            made.emplace_back(maker.make());
+            if (made.back().get() == freed) break;
+        }
+        ASSERT_EQ(made.back().get(), freed) << "the freed memory was not taken again";
+        EXPECT_TRUE(TVCFIsObject(freed));
+        EXPECT_EQ(CFGetTypeID(freed), type);
+        EXPECT_FALSE(TVCFIsObject(static_cast<const char*>(freed) + 8));
+    }
+}
+
+TEST_F(ObjectCheckTest, ObjectsOfAThreadThatEndedAreObjectsUntilFreedOnOthers) {
+    // Enough objects that they fill several slabs of memory.
+    constexpr size_t kCount = 3000;
+    for (const Maker& maker : makers()) {
+        SCOPED_TRACE(maker.name);
+        const CFIndex live = TVCFLiveObjectCount(0);
+        std::vector<CFTypeRef> objects;
+        std::thread([&] {
+            for (size_t i = 0; i < kCount; ++i) objects.push_back(maker.make());
+        }).join();
+        size_t wrong = 0;
+        for (CFTypeRef object : objects) {
+            wrong += !TVCFIsObject(object) || TVCFIsObject(static_cast<const char*>(object) + 8);
+        }
+        EXPECT_EQ(wrong, 0u) << "wrong answers once their thread ended";
+        // Half freed here, half on another thread, while this one makes and
+        // frees objects of the same kind.
+        std::thread other([&] {
+            for (size_t i = 0; i < kCount; i += 2) CFRelease(objects[i]);
+        });
+        for (size_t i = 1; i < kCount; i += 2) {
+            CFRelease(objects[i]);
+            CFOwned<CFTypeRef> meanwhile(maker.make());
+            wrong += !TVCFIsObject(meanwhile.get());
+        }
+        other.join();
+        for (CFTypeRef object : objects) wrong += TVCFIsObject(object);
+        EXPECT_EQ(wrong, 0u) << "wrong answers once freed";
+        EXPECT_EQ(TVCFLiveObjectCount(0), live);
+    }
+}
+
 TEST_F(ObjectCheckTest, ManyObjectsFreedInAnyOrderAreForgottenOneByOne) {
     // Enough objects that many share slots of the record, freed in an order
     // unrelated to their making.
@@ -144,6 +198,10 @@ TEST_F(ObjectCheckTest, ManyObjectsFreedInAnyOrderAreForgottenOneByOne) {
         size_t wrong = 0;
         for (size_t i = 0; i < kCount; ++i) {
             if (static_cast<bool>(TVCFIsObject(objects[i])) == released[i]) ++wrong;
+            // Never an address inside one, whatever is around it.
+            for (size_t offset : {1, 8, 16, 24}) {
+                if (TVCFIsObject(static_cast<const char*>(objects[i]) + offset)) ++wrong;
+            }
         }
         EXPECT_EQ(wrong, 0u) << "wrong answers after " << after;
     };

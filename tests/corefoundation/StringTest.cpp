@@ -437,6 +437,45 @@ TEST_F(StringTest, Latin1AndASCIIConversionOfLongTextsStopsOrSubstitutes) {
                 }
                 EXPECT_EQ(converted, units) << "room " << room;
             }
+
+TEST_F(StringTest, TextOfAnyLengthIsKeptWhole) {
+    // Every short length, those around the longest text kept inside the
+    // string object, and a long one; each unit differs from its neighbours.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 40; ++length) lengths.push_back(length);
+    for (size_t length = 220; length <= 236; ++length) lengths.push_back(length);
+    lengths.push_back(1000);
+    struct Maker {
+        const char* name;
+        CFStringRef (*make)(const std::u16string& text);
+    };
+    const Maker makers[] = {
+        {"CFStringCreateWithCharacters",
+         [](const std::u16string& text) {
+             return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(text.data()),
+                                                 static_cast<CFIndex>(text.size()));
+         }},
+        {"CFStringCreateCopy of a mutable string",
+         [](const std::u16string& text) {
+             CFOwned<CFStringRef> made(CFStringCreateWithCharacters(
+                 nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size())));
+             CFOwned<CFMutableStringRef> mutableString(CFStringCreateMutableCopy(nullptr, 0, made.get()));
+             return CFStringCreateCopy(nullptr, mutableString.get());
+         }},
+    };
+    for (const Maker& maker : makers) {
+        for (size_t length : lengths) {
+            SCOPED_TRACE(testing::Message() << maker.name << ", " << length << " units");
+            std::u16string text(length, u'\0');
+            for (size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(0x41 + i % 26 + (i % 3) * 0x100);
+            CFOwned<CFStringRef> s(maker.make(text));
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(CFStringGetLength(s.get()), static_cast<CFIndex>(length));
+            std::u16string back(length + 1, u'?');
+            CFStringGetCharacters(s.get(), CFRangeMake(0, static_cast<CFIndex>(length)),
+                                  reinterpret_cast<UniChar*>(back.data()));
+            EXPECT_EQ(back.substr(0, length), text);
+            EXPECT_EQ(back[length], u'?') << "written past the range";
         }
     }
 }

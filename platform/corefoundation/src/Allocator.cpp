@@ -41,7 +41,7 @@ std::u16string allocators::describe(const CFRuntimeBase* base) {
     return u"{name = " + ascii16(a->name) + u"}";
 }
 
-bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept {
+bool allocatorOtherThanDefaultCanAllocate(CFAllocatorRef allocator) noexcept {
     return kindOf(allocator) != AllocatorKind::Null;
 }
 

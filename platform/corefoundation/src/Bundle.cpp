@@ -181,6 +181,7 @@ CFBundleRef bundleAt(const std::string& realPath) {
     std::unique_lock lock(table.mutex);
     if (__CFBundle* alive = findAlive(table, realPath)) return alive;
     __CFBundle* bundle = tv::newObject<__CFBundle>(tv::kBundleTypeID);
+    bundle->base.flags |= tv::kObjectListedUnretained;  // in table.byPath
     bundle->kind = BundleKind::Folder;
     bundle->library = Library::MainProgram;
     bundle->identifier = nullptr;

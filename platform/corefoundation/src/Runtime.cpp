@@ -154,56 +154,29 @@ private:
     std::vector<std::unique_ptr<Table>> tables_;  // the current one and those it replaced
 };
 
-// The addresses of the objects, in shards. A thread records the objects it
-// makes in a shard of its own (noted in each object's header, where the
-// release finds it), so that threads making and freeing objects seldom share
-// a lock or a cache line. A check takes no lock: it looks in the thread's own
-// shard first, where the objects it made are, then in the others.
+// The addresses of the objects outside the object slabs: the constants and
+// the objects kept for the whole run, large objects, and objects made on a
+// thread that is ending. They are few and seldom made, so one lock serves
+// every change; a check takes none.
 class ObjectRegistry {
 public:
-    void add(CFRuntimeBase* object) {
-        const uint16_t index = homeShard();
-        Shard& shard = shards_[index];
-        std::lock_guard lock(shard.mutex);
-        shard.addresses.insert(reinterpret_cast<uintptr_t>(object));
-        object->registryShard = index;
+    void add(const CFRuntimeBase* object) {
+        std::lock_guard lock(mutex_);
+        addresses_.insert(reinterpret_cast<uintptr_t>(object));
     }
 
     void remove(const CFRuntimeBase* object) noexcept {
-        Shard& shard = shards_[object->registryShard % kShards];
-        std::lock_guard lock(shard.mutex);
-        shard.addresses.erase(reinterpret_cast<uintptr_t>(object));
+        std::lock_guard lock(mutex_);
+        addresses_.erase(reinterpret_cast<uintptr_t>(object));
     }
 
-    bool contains(const void* pointer) noexcept {
-        const auto address = reinterpret_cast<uintptr_t>(pointer);
-        const uint16_t home = homeShard();
-        if (shards_[home].addresses.contains(address)) return true;
-        for (uint16_t i = 0; i < kShards; ++i) {
-            if (i != home && shards_[i].addresses.contains(address)) return true;
-        }
-        return false;
+    bool contains(const void* pointer) const noexcept {
+        return addresses_.contains(reinterpret_cast<uintptr_t>(pointer));
     }
 
 private:
-    static constexpr uint16_t kShards = 16;
-
-    struct alignas(64) Shard {
-        std::mutex mutex;  // held by whoever changes the addresses
-        AddressSet addresses;
-    };
-
-    // The thread-local values of the library use the initial-exec model (no
-    // lookup call): the library is loaded with the program, and the few
-    // bytes fit the reserve kept for libraries loaded later too.
-    uint16_t homeShard() noexcept {
-        constinit thread_local int tHome [[gnu::tls_model("initial-exec")]] = -1;
-        if (tHome < 0) tHome = static_cast<int>(nextShard_.fetch_add(1, std::memory_order_relaxed) % kShards);
-        return static_cast<uint16_t>(tHome);
-    }
-
-    Shard shards_[kShards];
-    std::atomic<unsigned> nextShard_{0};
+    std::mutex mutex_;  // held by whoever changes the addresses
+    AddressSet addresses_;
 };
 
 ObjectRegistry& registry() {
@@ -226,15 +199,21 @@ const CFRuntimeBase* header(CFTypeRef cf, const char* function) noexcept {
     return base;
 }
 
-void recordObject(CFRuntimeBase* object) {
+// Out of line: the objects in the slabs, far more common, do without.
+[[gnu::noinline]] void recordInRegistry(CFRuntimeBase* object) {
     registry().add(object);
 }
 
-void forgetObject(const CFRuntimeBase* object) noexcept {
+[[gnu::noinline]] void forgetInRegistry(const CFRuntimeBase* object) noexcept {
     registry().remove(object);
 }
 
 bool isObject(const void* pointer) noexcept {
+    switch (ObjectSlabs::check(pointer)) {
+        case ObjectSlabs::Check::Live: return true;
+        case ObjectSlabs::Check::NotLive: return false;
+        case ObjectSlabs::Check::Outside: break;
+    }
     return pointer && registry().contains(pointer);
 }
 
@@ -262,6 +241,7 @@ void release(CFTypeRef cf) noexcept {
     if (!cf) return;
     TV_CHECK_LIVE(cf, "CFRelease");
     auto* base = const_cast<CFRuntimeBase*>(header(cf, "CFRelease"));
+    const CFTypeID typeID = base->typeID;
     if (base->flags & kObjectImmortal) return;
     if (base->flags & kObjectResident) {
         // Never below the library's own retain.
@@ -271,16 +251,20 @@ void release(CFTypeRef cf) noexcept {
         }
         return;
     }
-    if (base->retainCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    const CFTypeID typeID = base->typeID;
-    const TypeClass* cls = typeClass(typeID);
+    // The last retain: no other thread holds one, and those that released
+    // theirs did so before this load (acquire).
+    const bool last = (base->retainCount.load(std::memory_order_acquire) == 1 &&
+                       !(base->flags & kObjectListedUnretained)) ||
+                      base->retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    if (!last) return;
+    const TypeClass& cls = kTypeTable[typeID];  // in use: header() checked
 #ifdef TREVALUNE_CF_TEST_HOOKS
     noteObjectFreed(typeID);
 #endif
     // Forgotten before the memory goes, so that a new object at the same
     // address is never forgotten by mistake.
     forgetObject(base);
-    if (cls->finalize) cls->finalize(base);
+    if (cls.finalize) cls.finalize(base);
 }
 
 bool equal(CFTypeRef a, CFTypeRef b) noexcept {

@@ -3,6 +3,7 @@
 // counters. The types themselves are listed in TypeTable.h.
 #pragma once
 
+#include "ObjectSlabs.h"
 #include "TypeTable.h"
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -30,6 +31,12 @@ enum ObjectFlags : uint16_t {
     // this mark (every constant among them) are never changed after they
     // are made.
     kObjectMutable = 1u << 2,
+    // Listed somewhere without a retain, from where new retains are taken
+    // while the count is above 0 (a table of the bundles alive): its last
+    // release always counts down atomically. Without this mark, a release
+    // that finds the count at 1 frees the object without writing the count,
+    // since no one else holds a retain that could take another.
+    kObjectListedUnretained = 1u << 3,
 };
 
 // The header at the start of every object. Each object type is a struct whose
@@ -37,20 +44,27 @@ enum ObjectFlags : uint16_t {
 struct CFRuntimeBase {
     uint32_t magic;
     uint16_t flags;
-    // The part of the object registry that holds the object's address.
-    uint16_t registryShard;
+    // Where the object's memory comes from and where it is recorded as
+    // live: kInObjectSlabs (a block of the object slabs) or kInRegistry.
+    uint16_t home;
     CFTypeID typeID;
     std::atomic<CFIndex> retainCount;
 };
 
+// The homes of objects: a block of the object slabs, marked live in its
+// slab's map; or memory from operator new (or static), whose address is
+// kept in a registry of addresses.
+constexpr uint16_t kInObjectSlabs = 1;
+constexpr uint16_t kInRegistry = 0;
+
 // Header of a constant object defined statically.
 constexpr CFRuntimeBase constantHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectImmortal, 0, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectImmortal, kInRegistry, typeID, {1}};
 }
 
 // Header of an object the library keeps for the whole run.
 constexpr CFRuntimeBase residentHeader(CFTypeID typeID) {
-    return CFRuntimeBase{kObjectMagic, kObjectResident, 0, typeID, {1}};
+    return CFRuntimeBase{kObjectMagic, kObjectResident, kInRegistry, typeID, {1}};
 }
 
 // The header of a non-NULL reference. A pointer that is not one of our objects
@@ -68,15 +82,55 @@ const T* asType(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
 
 // The addresses of every object: the objects made and not yet freed, the
 // constants and the objects kept for the whole run. A pointer of unknown
-// origin is checked against it without being read through.
+// origin is checked against it without being read through. Objects in the
+// object slabs are marked live in their slab's map of blocks; the others
+// (large objects, constants, objects made on a thread that is ending) are
+// recorded in a registry of addresses.
 //
-// recordObject adds an object's address, noting in its header where
-// (throws std::bad_alloc); forgetObject removes it, before the object's
-// memory is freed; isObject answers whether an address is recorded. All
+// recordObject adds an object, where its header's home says (throws
+// std::bad_alloc); forgetObject removes it, before the object's memory is
+// freed; isObject answers whether an address is that of an object. All
 // three may be called from any thread.
-void recordObject(CFRuntimeBase* object);
-void forgetObject(const CFRuntimeBase* object) noexcept;
+void recordInRegistry(CFRuntimeBase* object);
+void forgetInRegistry(const CFRuntimeBase* object) noexcept;
+inline void recordObject(CFRuntimeBase* object) {
+    if (object->home == kInObjectSlabs) {
+        ObjectSlabs::markLive(object);
+    } else {
+        recordInRegistry(object);
+    }
+}
+inline void forgetObject(CFRuntimeBase* object) noexcept {
+    if (object->home == kInObjectSlabs) {
+        ObjectSlabs::markFree(object);
+    } else {
+        forgetInRegistry(object);
+    }
+}
 bool isObject(const void* pointer) noexcept;
+
+// Memory for an object of `size` bytes, aligned to 16: a block of the
+// object slabs when it fits and the thread can take one, else from operator
+// new. `home` tells which, for the header. Throws std::bad_alloc.
+inline void* allocateObject(size_t size, uint16_t& home) {
+    if (size <= ObjectSlabs::kLargestBlock) {
+        if (void* block = ObjectSlabs::allocate(size)) [[likely]] {
+            home = kInObjectSlabs;
+            return block;
+        }
+    }
+    home = kInRegistry;
+    return ::operator new(size);
+}
+
+// Frees memory from allocateObject.
+inline void freeObject(void* memory, uint16_t home) noexcept {
+    if (home == kInObjectSlabs) {
+        ObjectSlabs::release(memory);
+    } else {
+        ::operator delete(memory);
+    }
+}
 
 // Records a statically defined object (a constant or an object kept for the
 // whole run) when the library is loaded; running out of memory then ends
@@ -101,28 +155,50 @@ CFIndex liveObjectCount(CFTypeID typeID) noexcept;
 #endif
 
 // Makes a new object of type T (a struct whose first member is the header)
-// with a retain count of 1, owned by the caller. Throws std::bad_alloc.
+// with a retain count of 1, owned by the caller, with room for
+// `trailingBytes` more bytes right after the T (see trailingBytesOf).
+// Throws std::bad_alloc.
 template <class T>
-T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable) {
-    std::unique_ptr<T> object(new T());
-    CFRuntimeBase& base = object->base;
-    base.magic = kObjectMagic;
-    base.flags = mutability == Mutability::Mutable ? kObjectMutable : 0;
-    base.registryShard = 0;
-    base.typeID = typeID;
-    base.retainCount.store(1, std::memory_order_relaxed);
-    recordObject(&base);
+[[gnu::always_inline]] inline T* newObject(CFTypeID typeID, Mutability mutability = Mutability::Immutable,
+                                           size_t trailingBytes = 0) {
+    static_assert(alignof(T) <= 16);
+    uint16_t home = kInRegistry;
+    void* memory = allocateObject(sizeof(T) + trailingBytes, home);
+    T* object = nullptr;
+    try {
+        object = ::new (memory) T();
+        CFRuntimeBase& base = object->base;
+        base.magic = kObjectMagic;
+        base.flags = mutability == Mutability::Mutable ? kObjectMutable : 0;
+        base.home = home;
+        base.typeID = typeID;
+        base.retainCount.store(1, std::memory_order_relaxed);
+        recordObject(&base);
+    } catch (...) {
+        if (object) object->~T();
+        freeObject(memory, home);
+        throw;
+    }
 #ifdef TREVALUNE_CF_TEST_HOOKS
     noteObjectCreated(typeID);
 #endif
-    return object.release();
+    return object;
+}
+
+// The bytes right after an object made with room for them by newObject.
+template <class T>
+void* trailingBytesOf(T* object) noexcept {
+    return reinterpret_cast<unsigned char*>(object) + sizeof(T);
 }
 
 // Frees an object made by newObject<T>: the usual finalize of a type.
 template <class T>
 void deleteObject(CFRuntimeBase* base) {
+    const uint16_t home = base->home;
     base->magic = kFreedMagic;
-    delete reinterpret_cast<T*>(base);
+    T* object = reinterpret_cast<T*>(base);
+    object->~T();
+    freeObject(object, home);
 }
 
 // Editing. Every editing function of a type (appending to a string,
@@ -155,7 +231,10 @@ std::u16string describe(CFTypeRef cf);
 
 // Whether objects can be made with the allocator (kCFAllocatorNull makes
 // nothing; Create functions given it return NULL).
-bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept;
+bool allocatorOtherThanDefaultCanAllocate(CFAllocatorRef allocator) noexcept;
+inline bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept {
+    return !allocator || allocatorOtherThanDefaultCanAllocate(allocator);
+}
 
 // A 64-bit FNV-1a hash of bytes.
 CFHashCode hashBytes(const void* data, size_t size) noexcept;

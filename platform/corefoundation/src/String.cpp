@@ -133,9 +133,7 @@ void setOwnedText(__CFString* string, std::u16string_view text) {
 }
 
 CFStringRef createString(std::u16string_view text) {
-    auto storage = std::make_unique<char16_t[]>(text.size() + 1);
-    std::copy(text.begin(), text.end(), storage.get());
-    return adoptString(std::move(storage), text.size());
+    return makeString(text.size(), [&](char16_t* units) { copyUnits(units, text.data(), text.size()); });
 }
 
 CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length) {
@@ -244,9 +242,8 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* ch
     TV_COUNT_CALL();
     if (numChars < 0 || (!chars && numChars > 0) || !tv::allocatorCanAllocate(alloc)) return nullptr;
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-        std::u16string text(static_cast<size_t>(numChars), u'\0');
-        if (numChars > 0) std::memcpy(text.data(), chars, static_cast<size_t>(numChars) * sizeof(UniChar));
-        return tv::createString(text);
+        return tv::makeString(static_cast<size_t>(numChars),
+                              [&](char16_t* units) { tv::copyUnits(units, chars, static_cast<size_t>(numChars)); });
     });
 }
 

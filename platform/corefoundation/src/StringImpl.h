@@ -1,10 +1,13 @@
 // Strings inside the library: UTF-16 code units, either owned or (for
 // constants) a view of static text. A mutable string owns its storage, with
 // room for `capacity` units and a zero unit after them; editing may move it.
+// A short immutable string keeps its text (and a zero unit after it) inside
+// the object, right after the struct, and owns no other storage.
 #pragma once
 
 #include "Runtime.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +40,62 @@ namespace tv {
 // once per text and kept for the whole run; nullptr only when out of memory.
 CFStringRef constantString(const char* cStr) noexcept;
 
+// A new string over text storage handed over (`length` units at `units`,
+// a zero unit after them), owned by the caller. Throws std::bad_alloc.
+CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
+
+// Copies `bytes` bytes (piece to 2 * piece of them) as two pieces of
+// `piece` bytes, the second ending where the bytes end.
+template <size_t piece>
+void copyTwoPieces(unsigned char* out, const unsigned char* in, size_t bytes) noexcept {
+    unsigned char first[piece], last[piece];
+    std::memcpy(first, in, piece);
+    std::memcpy(last, in + bytes - piece, piece);
+    std::memcpy(out, first, piece);
+    std::memcpy(out + bytes - piece, last, piece);
+}
+
+// Copies `count` UTF-16 units from `from` (any 2-byte units) to `to`. Short
+// text is moved in a few fixed-size pieces, without a call.
+inline void copyUnits(char16_t* to, const void* from, size_t count) noexcept {
+    const size_t bytes = count * sizeof(char16_t);
+    auto* out = reinterpret_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+    if (bytes > 32) {
+        std::memcpy(out, in, bytes);
+    } else if (bytes >= 16) {
+        copyTwoPieces<16>(out, in, bytes);
+    } else if (bytes >= 8) {
+        copyTwoPieces<8>(out, in, bytes);
+    } else if (bytes >= 4) {
+        copyTwoPieces<4>(out, in, bytes);
+    } else if (bytes == 2) {
+        std::memcpy(out, in, 2);
+    }
+}
+
+// A new string of `length` UTF-16 units, which `fill(char16_t* units)`
+// writes, owned by the caller. Short text is kept inside the object. Throws
+// std::bad_alloc.
+template <class Fill>
+CFStringRef makeString(size_t length, Fill&& fill) {
+    const size_t textBytes = (length + 1) * sizeof(char16_t);
+    if (length < ObjectSlabs::kLargestBlock && sizeof(__CFString) + textBytes <= ObjectSlabs::kLargestBlock) {
+        __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, textBytes);
+        auto* units = static_cast<char16_t*>(trailingBytesOf(s));
+        fill(units);
+        units[length] = u'\0';
+        s->text = std::u16string_view(units, length);
+        return s;
+    }
+    auto storage = std::make_unique_for_overwrite<char16_t[]>(length + 1);
+    fill(storage.get());
+    storage[length] = u'\0';
+    return adoptString(std::move(storage), length);
+}
+
 // A new string owned by the caller. Throws std::bad_alloc.
 CFStringRef createString(std::u16string_view text);
-// The same over text storage handed over (`length` units at `units`).
-CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
 
 // Gives a string made with new its own copy of the text.
 void setOwnedText(__CFString* string, std::u16string_view text);

@@ -1,0 +1,334 @@
+// The slabs of the small objects on their own (a copy of them built into
+// this test): blocks of each size, the live map at slab boundaries, blocks
+// freed on other threads and after their thread ended, and empty slabs going
+// back to the pool and out of it again.
+#include "ObjectSlabs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tv::ObjectSlabs;
+using Check = ObjectSlabs::Check;
+
+uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+const char* at(const void* block, ptrdiff_t offset) {
+    return static_cast<const char*>(block) + offset;
+}
+
+// Blocks taken on the calling thread and marked live; all given back at the
+// end.
+class LiveBlocks {
+public:
+    explicit LiveBlocks(size_t size) : size_(size) {}
+    ~LiveBlocks() { freeAll(); }
+    LiveBlocks(const LiveBlocks&) = delete;
+
+    void* add() {
+        void* block = ObjectSlabs::allocate(size_);
+        if (!block) return nullptr;
+        std::memset(block, 0xA5, size_);
+        ObjectSlabs::markLive(block);
+        blocks_.push_back(block);
+        return block;
+    }
+    void freeAll() {
+        for (void* block : blocks_) free(block);
+        blocks_.clear();
+    }
+    static void free(void* block) {
+        ObjectSlabs::markFree(block);
+        ObjectSlabs::release(block);
+    }
+    std::vector<void*>& blocks() { return blocks_; }
+
+private:
+    size_t size_;
+    std::vector<void*> blocks_;
+};
+
+// Slabs with blocks in use: those of running threads and the not yet empty
+// ones of ended threads.
+size_t inUse(const ObjectSlabs::Usage& usage) {
+    return usage.slabs - usage.kept - usage.returned;
+}
+
+// The blocks by slab, in address order within each.
+std::map<uintptr_t, std::vector<const char*>> bySlab(const std::vector<void*>& blocks) {
+    std::map<uintptr_t, std::vector<const char*>> slabs;
+    for (void* block : blocks) {
+        slabs[addressOf(block) & ~(ObjectSlabs::kSlabBytes - 1)].push_back(static_cast<const char*>(block));
+    }
+    for (auto& [slab, inSlab] : slabs) std::sort(inSlab.begin(), inSlab.end());
+    return slabs;
+}
+
+TEST(ObjectSlabsTest, AddressesOutsideTheSlabsAreOutside) {
+    int onTheStack = 0;
+    static const long staticData[2] = {1, 2};
+    void* heapBlock = std::malloc(64);
+    const std::vector<std::pair<const char*, const void*>> cases = {
+        {"NULL", nullptr},
+        {"a stack address", &onTheStack},
+        {"static data", staticData},
+        {"a heap block", heapBlock},
+        {"the highest address", reinterpret_cast<const void*>(~uintptr_t{0})},
+        {"an address above 48 bits", reinterpret_cast<const void*>(uintptr_t{1} << 50)},
+        {"an odd low address", reinterpret_cast<const void*>(uintptr_t{1})},
+    };
+    for (const auto& [name, pointer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ObjectSlabs::check(pointer), Check::Outside);
+    }
+    std::free(heapBlock);
+}
+
+TEST(ObjectSlabsTest, EveryBlockSizeIsAlignedAndLiveOnlyAtItsStartWhileMarked) {
+    // Sizes at and around the class boundaries, the largest included.
+    for (size_t size : {size_t{1}, size_t{16}, size_t{32}, size_t{33}, size_t{48}, size_t{56}, size_t{100},
+                        size_t{256}, size_t{257}, size_t{511}, ObjectSlabs::kLargestBlock}) {
+        SCOPED_TRACE(size);
+        LiveBlocks live(size);
+        void* a = live.add();
+        void* b = live.add();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(addressOf(a) % 16, 0u);
+        EXPECT_EQ(addressOf(b) % 16, 0u);
+        EXPECT_GE(static_cast<size_t>(std::abs(static_cast<char*>(b) - static_cast<char*>(a))), size);
+        EXPECT_EQ(ObjectSlabs::check(a), Check::Live);
+        for (ptrdiff_t offset : {ptrdiff_t{1}, ptrdiff_t{8}, ptrdiff_t{16}, static_cast<ptrdiff_t>(size) - 1}) {
+            if (offset <= 0) continue;
+            EXPECT_EQ(ObjectSlabs::check(at(a, offset)), Check::NotLive) << "offset " << offset;
+        }
+        ObjectSlabs::markFree(a);
+        EXPECT_EQ(ObjectSlabs::check(a), Check::NotLive) << "marked free";
+        EXPECT_EQ(ObjectSlabs::check(b), Check::Live) << "a neighbour marked free with it";
+        ObjectSlabs::markLive(a);
+    }
+}
+
+TEST(ObjectSlabsTest, AFreedBlockIsNotLiveUntilItHoldsAnObjectAgain) {
+    LiveBlocks live(48);
+    void* block = live.add();
+    ASSERT_NE(block, nullptr);
+    LiveBlocks::free(block);
+    live.blocks().clear();
+    EXPECT_EQ(ObjectSlabs::check(block), Check::NotLive);
+    // The thread's last freed block is the next one it takes.
+    void* again = ObjectSlabs::allocate(48);
+    ASSERT_EQ(again, block);
+    EXPECT_EQ(ObjectSlabs::check(again), Check::NotLive) << "live before it was marked";
+    ObjectSlabs::markLive(again);
+    EXPECT_EQ(ObjectSlabs::check(block), Check::Live);
+    LiveBlocks::free(again);
+}
+
+TEST(ObjectSlabsTest, BlocksSpanningSeveralSlabsAnswerAtEveryBoundary) {
+    // Enough blocks of each of two sizes to fill several slabs.
+    for (size_t size : {size_t{48}, size_t{512}}) {
+        SCOPED_TRACE(size);
+        LiveBlocks live(size);
+        const size_t perSlab = ObjectSlabs::kSlabBytes / size;
+        for (size_t i = 0; i < 5 * perSlab; ++i) ASSERT_NE(live.add(), nullptr);
+        const auto slabs = bySlab(live.blocks());
+        ASSERT_GE(slabs.size(), 4u);
+        size_t wrong = 0;
+        for (const auto& [slab, blocks] : slabs) {
+            const char* first = blocks.front();
+            const char* last = blocks.back();
+            const std::vector<std::pair<const void*, Check>> cases = {
+                {reinterpret_cast<const void*>(slab), Check::NotLive},  // the slab's header
+                {first - 16, Check::NotLive},
+                {first, Check::Live},
+                {last, Check::Live},
+                {last + 8, Check::NotLive},
+                {last + size - 1, Check::NotLive},
+                {reinterpret_cast<const void*>(slab + ObjectSlabs::kSlabBytes - 16), Check::NotLive},
+            };
+            for (const auto& [pointer, expected] : cases) wrong += ObjectSlabs::check(pointer) != expected;
+        }
+        for (void* block : live.blocks()) wrong += ObjectSlabs::check(block) != Check::Live;
+        EXPECT_EQ(wrong, 0u);
+
+        // Freed in an order unrelated to their taking: each answers for
+        // itself alone.
+        std::vector<void*>& blocks = live.blocks();
+        std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+        const size_t half = blocks.size() / 2;
+        for (size_t i = 0; i < half; ++i) LiveBlocks::free(blocks[i]);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            wrong += ObjectSlabs::check(blocks[i]) != (i < half ? Check::NotLive : Check::Live);
+        }
+        EXPECT_EQ(wrong, 0u) << "after freeing half";
+        blocks.erase(blocks.begin(), blocks.begin() + static_cast<ptrdiff_t>(half));
+    }
+}
+
+TEST(ObjectSlabsTest, BlocksFreedOnAnotherThreadAreTakenAgainByTheirOwner) {
+    constexpr size_t kSize = 64;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
+    std::vector<void*> handedOver;
+    LiveBlocks live(kSize);
+    for (size_t i = 0; i < 3 * perSlab; ++i) handedOver.push_back(live.add());
+    live.blocks().clear();
+    std::thread([&] {
+        for (void* block : handedOver) LiveBlocks::free(block);
+    }).join();
+    for (void* block : handedOver) EXPECT_EQ(ObjectSlabs::check(block), Check::NotLive);
+
+    // The owner takes them back instead of new memory, each once.
+    const ObjectSlabs::Usage before = ObjectSlabs::usage();
+    std::set<void*> taken;
+    for (size_t i = 0; i < 3 * perSlab; ++i) {
+        void* block = live.add();
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(taken.insert(block).second) << "a block taken twice";
+    }
+    EXPECT_EQ(ObjectSlabs::usage().slabs, before.slabs) << "new slabs made while freed ones had room";
+}
+
+TEST(ObjectSlabsTest, SlabsOfAnEndedThreadAreFreedIntoFromAnyThreadAndReused) {
+    constexpr size_t kSize = 96;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
+    std::vector<void*> blocks;
+    std::thread([&] {
+        for (size_t i = 0; i < 4 * perSlab; ++i) {
+            void* block = ObjectSlabs::allocate(kSize);
+            ASSERT_NE(block, nullptr);
+            ObjectSlabs::markLive(block);
+            blocks.push_back(block);
+        }
+    }).join();
+    EXPECT_GE(ObjectSlabs::usage().ownerless, 4u);
+    for (void* block : blocks) EXPECT_EQ(ObjectSlabs::check(block), Check::Live);
+
+    // Freed from two other threads at once, half each.
+    const size_t half = blocks.size() / 2;
+    std::thread first([&] {
+        for (size_t i = 0; i < half; ++i) LiveBlocks::free(blocks[i]);
+    });
+    std::thread second([&] {
+        for (size_t i = half; i < blocks.size(); ++i) LiveBlocks::free(blocks[i]);
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(ObjectSlabs::usage().ownerless, 0u) << "emptied slabs of the ended thread kept out of the pool";
+    for (void* block : blocks) EXPECT_EQ(ObjectSlabs::check(block), Check::NotLive);
+
+    // Their slabs serve blocks again.
+    const size_t slabs = ObjectSlabs::usage().slabs;
+    LiveBlocks live(kSize);
+    for (size_t i = 0; i < 4 * perSlab; ++i) ASSERT_NE(live.add(), nullptr);
+    EXPECT_EQ(ObjectSlabs::usage().slabs, slabs);
+}
+
+TEST(ObjectSlabsTest, EmptySlabsBeyondThoseKeptGiveTheirMemoryBackAndAreReused) {
+    constexpr size_t kSize = ObjectSlabs::kLargestBlock;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
+    const size_t count = (ObjectSlabs::kKeptEmptySlabs + 20) * perSlab;
+    const ObjectSlabs::Usage before = ObjectSlabs::usage();
+    LiveBlocks live(kSize);
+    for (size_t i = 0; i < count; ++i) ASSERT_NE(live.add(), nullptr);
+    const size_t slabs = ObjectSlabs::usage().slabs;
+    live.freeAll();
+
+    const ObjectSlabs::Usage emptied = ObjectSlabs::usage();
+    EXPECT_EQ(emptied.kept, ObjectSlabs::kKeptEmptySlabs);
+    // All but the slab the thread still fills are back in the pool.
+    EXPECT_LE(inUse(emptied), inUse(before) + 1);
+
+    for (size_t i = 0; i < count; ++i) ASSERT_NE(live.add(), nullptr);
+    EXPECT_EQ(ObjectSlabs::usage().slabs, slabs) << "new slabs made while the pool had empty ones";
+}
+
+TEST(ObjectSlabsTest, ThreadsTakingAndFreeingEachOthersBlocksNeverShareOne) {
+    // Each thread stamps its blocks and hands every third one to the next
+    // thread, which checks the stamp before freeing it.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<void*> blocks;
+    };
+    std::vector<Mailbox> boxes(kThreads);
+    std::atomic<int> wrong{0};
+    constexpr size_t kSizes[] = {32, 48, 80, 200};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<void*> own;
+            // The first byte names the size the block was taken for, the
+            // others hold a stamp of its address.
+            const auto stamp = [](const void* block) {
+                return static_cast<unsigned char>(reinterpret_cast<uintptr_t>(block) >> 4);
+            };
+            const auto freeChecked = [&](void* block) {
+                const auto* bytes = static_cast<const unsigned char*>(block);
+                if (ObjectSlabs::check(block) != Check::Live || bytes[0] >= 4) {
+                    ++wrong;
+                    return;
+                }
+                const size_t size = kSizes[bytes[0]];
+                for (size_t i = 1; i < size; ++i) {
+                    if (bytes[i] != stamp(block)) {
+                        ++wrong;
+                        break;
+                    }
+                }
+                LiveBlocks::free(block);
+            };
+            for (int i = 0; i < kRounds; ++i) {
+                const size_t size = kSizes[i % 4];
+                void* block = ObjectSlabs::allocate(size);
+                if (!block) {
+                    ++wrong;
+                    continue;
+                }
+                std::memset(block, stamp(block), size);
+                static_cast<unsigned char*>(block)[0] = static_cast<unsigned char>(i % 4);
+                ObjectSlabs::markLive(block);
+                if (i % 3 == 0) {
+                    Mailbox& next = boxes[(t + 1) % kThreads];
+                    std::lock_guard lock(next.mutex);
+                    next.blocks.push_back(block);
+                } else {
+                    own.push_back(block);
+                }
+                if (own.size() > 64) {
+                    freeChecked(own.front());
+                    own.erase(own.begin());
+                }
+                if (i % 16 == 0) {
+                    std::vector<void*> received;
+                    {
+                        std::lock_guard lock(boxes[t].mutex);
+                        received.swap(boxes[t].blocks);
+                    }
+                    for (void* r : received) freeChecked(r);
+                }
+            }
+            for (void* block : own) freeChecked(block);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (Mailbox& box : boxes) {
+        for (void* block : box.blocks) LiveBlocks::free(block);
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
