@@ -437,6 +437,9 @@ TEST_F(StringTest, Latin1AndASCIIConversionOfLongTextsStopsOrSubstitutes) {
                 }
                 EXPECT_EQ(converted, units) << "room " << room;
             }
+        }
+    }
+}
 
 TEST_F(StringTest, TextOfAnyLengthIsKeptWhole) {
     // Every short length, those around the longest text kept inside the
