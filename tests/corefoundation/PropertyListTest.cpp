@@ -406,6 +406,13 @@ TEST_F(PropertyListTest, BothStreamFunctionsWriteTheSameBytesAndCountThem) {
 TEST_F(PropertyListTest, StreamFunctionsReportWhatKeptThemFromWriting) {
     CFOwned<CFDictionaryRef> unwritable = dictionary({{makeString("k").get(), kCFNull}});
     CFOwned<CFStringRef> value = makeString("value");
+    // Refused only at its end, after far more bytes than are handed on at
+    // once.
+    CFOwned<CFStringRef> filler = makeString("a reason worth writing down");
+    std::vector<const void*> many(20001, filler.get());
+    many.back() = kCFNull;
+    CFOwned<CFArrayRef> refusedLate(
+        CFArrayCreate(nullptr, many.data(), static_cast<CFIndex>(many.size()), &kCFTypeArrayCallBacks));
     struct Case {
         const char* name;
         CFPropertyListRef list;
@@ -416,6 +423,7 @@ TEST_F(PropertyListTest, StreamFunctionsReportWhatKeptThemFromWriting) {
     };
     const Case cases[] = {
         {"a value the format cannot carry", unwritable.get(), 4096, true, 3852, "CFNull"},
+        {"a value refused at its end", refusedLate.get(), 4 << 20, true, 3852, "CFNull"},
         {"no list", nullptr, 4096, true, 3852, "no property list"},
         {"no stream", value.get(), 0, true, 3852, "no write stream"},
         {"a stream not open", value.get(), 4096, false, kCFPropertyListWriteStreamError, "did not take"},

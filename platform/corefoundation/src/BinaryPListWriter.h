@@ -17,7 +17,7 @@ namespace tv::plists {
 // equal values give equal bytes.
 //
 // prepare() gathers the objects and checks the whole value on the way, as
-// XMLPListCheck does for XML but for the strings and dates only XML cannot
+// XMLPListWriter does for XML but for the strings and dates only XML cannot
 // carry; write() then writes it.
 class BinaryPListWriter {
 public:

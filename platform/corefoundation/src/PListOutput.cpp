@@ -8,7 +8,17 @@ namespace tv::plists {
 PListOutput::PListOutput(Sink sink, void* context) noexcept : sink_(sink), context_(context) {}
 
 void PListOutput::makeRoom(size_t count) {
-    flush();
+    if (used_ > 0) {
+        if (holding_) {
+            held_.reserve(held_.size() + 1);
+            held_.push_back(Piece{std::move(buffer_), used_});
+            capacity_ = 0;
+        } else {
+            handOn(buffer_.get(), used_);
+        }
+        handedOn_ += used_;
+        used_ = 0;
+    }
     if (capacity_ < count) {
         const size_t capacity = std::max(count, kPiece);
         buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
@@ -16,17 +26,23 @@ void PListOutput::makeRoom(size_t count) {
     }
 }
 
-void PListOutput::flush() {
-    if (used_ == 0) return;
-    if (!failed_) {
-        failed_ = !sink_(context_, reinterpret_cast<const uint8_t*>(buffer_.get()), used_);
-    }
-    handedOn_ += used_;
+void PListOutput::handOn(const char* bytes, size_t count) {
+    if (!failed_) failed_ = !sink_(context_, reinterpret_cast<const uint8_t*>(bytes), count);
+}
+
+void PListOutput::discard() noexcept {
+    if (!holding_) return;
+    held_.clear();
+    handedOn_ = 0;  // nothing was handed on while holding
     used_ = 0;
 }
 
 bool PListOutput::finish() {
-    flush();
+    for (const Piece& piece : held_) handOn(piece.bytes.get(), piece.count);
+    held_.clear();
+    if (used_ > 0) handOn(buffer_.get(), used_);
+    handedOn_ += used_;
+    used_ = 0;
     return !failed_;
 }
 

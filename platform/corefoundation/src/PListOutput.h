@@ -1,5 +1,6 @@
 // The bytes a property-list writer makes, gathered in a buffer and handed
-// on to their destination in large pieces.
+// on to their destination in large pieces: as the buffer fills, or, for a
+// writer that may still fail halfway, all at the end.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace tv::plists {
 
@@ -19,6 +21,12 @@ public:
     PListOutput(Sink sink, void* context) noexcept;
     PListOutput(const PListOutput&) = delete;
     PListOutput& operator=(const PListOutput&) = delete;
+
+    // From now on (before anything is put) the bytes are kept until
+    // finish() hands them on, or discard() drops them.
+    void hold() noexcept { holding_ = true; }
+    // Drops every byte kept; nothing of them reaches the sink.
+    void discard() noexcept;
 
     // Each may throw std::bad_alloc. After a sink refused bytes, nothing
     // more is handed on.
@@ -47,16 +55,25 @@ public:
 
 private:
     static constexpr size_t kPiece = 64 * 1024;
-    // Hands on the buffer, then makes it hold at least `count` bytes.
+
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        size_t count;
+    };
+
+    // Hands on (or keeps) the buffer, then gives it room for at least
+    // `count` bytes.
     void makeRoom(size_t count);
-    void flush();
+    void handOn(const char* bytes, size_t count);
 
     Sink sink_ = nullptr;
     void* context_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
     size_t capacity_ = 0;
-    uint64_t handedOn_ = 0;
+    uint64_t handedOn_ = 0;  // to the sink, or kept
+    bool holding_ = false;
+    std::vector<Piece> held_;
     bool failed_ = false;
 };
 

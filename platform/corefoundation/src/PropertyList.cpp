@@ -4,7 +4,6 @@
 
 #include "BinaryPListReader.h"
 #include "BinaryPListWriter.h"
-#include "XMLPListCheck.h"
 #include "PListValues.h"
 #include "XMLPListReader.h"
 #include "XMLPListWriter.h"
@@ -74,11 +73,10 @@ bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out
     const bool xml = format == kCFPropertyListXMLFormat_v1_0;
     std::string reason;
     if (xml) {
-        if (!XMLPListCheck().check(list, reason)) {
+        if (!XMLPListWriter().write(list, out, reason)) {
             error = "The value cannot be written as an XML property list: " + reason;
             return false;
         }
-        XMLPListWriter().write(list, out);
         return true;
     }
     BinaryPListWriter writer;

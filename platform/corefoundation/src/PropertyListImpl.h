@@ -23,10 +23,10 @@ namespace tv::plists {
 CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutability, std::string& error);
 
 // Writes the list in the format (kCFPropertyListXMLFormat_v1_0 or
-// kCFPropertyListBinaryFormat_v1_0) after checking the whole value (see
-// XMLPListCheck and BinaryPListWriter); false with the reason in `error`
+// kCFPropertyListBinaryFormat_v1_0), checking the whole value (see
+// XMLPListWriter and BinaryPListWriter); false with the reason in `error`
 // when the list cannot be written in that format or the format is unknown,
-// and then nothing was put to `out`. Whether the bytes reached their
+// and then `out` hands nothing on. Whether the bytes reached their
 // destination is for the caller to ask of `out`. Throws std::bad_alloc.
 bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out, std::string& error);
 

@@ -1,6 +1,6 @@
 // Text looked at eight UTF-16 code units at a time, in one vector register
-// where the machine has them (GCC and Clang vector types): the fast paths of
-// the property-list writers for runs of plain characters.
+// where the machine has them (GCC and Clang vector types): the fast path of
+// the XML property-list writer for runs of plain characters.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +31,6 @@ inline bool any(Mask mask) noexcept {
 inline void narrow(Units v, char* out) noexcept {
     const Bytes bytes = __builtin_convertvector(v, Bytes);
     std::memcpy(out, &bytes, sizeof bytes);
-}
-
-// Whether every unit lies from U+0020 to U+D7FF: characters XML carries as
-// they are, none of them a surrogate.
-inline bool xmlPlain(Units v) noexcept {
-    return !any(v - 0x20 >= 0xD800 - 0x20);
 }
 
 // Whether every unit is printable ASCII other than the three characters

@@ -13,6 +13,7 @@
 #include <CoreFoundation/CFNumber.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -61,10 +62,24 @@ void writeBase64(const uint8_t* bytes, size_t count, unsigned depth, PListOutput
 
 }  // namespace
 
-void XMLPListWriter::write(CFTypeRef root, PListOutput& out) {
+bool XMLPListWriter::write(CFTypeRef root, PListOutput& out, std::string& error) {
+    path_.clear();
+    pairs_.clear();
+    error_.clear();
+    out.hold();
     out.put(kPrologue);
-    writeValue(root, 0, out);
+    if (!writeMember(root, "the property list", 0, out, true)) {
+        out.discard();
+        error = std::move(error_);
+        return false;
+    }
     out.put(kEpilogue);
+    return true;
+}
+
+bool XMLPListWriter::fail(std::string reason) {
+    error_ = std::move(reason);
+    return false;
 }
 
 void XMLPListWriter::writeIndent(unsigned depth, PListOutput& out) {
@@ -72,20 +87,21 @@ void XMLPListWriter::writeIndent(unsigned depth, PListOutput& out) {
     std::fill(tabs, tabs + depth, '\t');
 }
 
-void XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
+long XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
     // At most 5 bytes ("&#13;", "&amp;") for a code unit, 4 for a pair.
     char* start = out.extend(5 * text.size());
     char* p = start;
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         // Blocks of printable ASCII that needs no escape go as they are.
-        while (i + blocks::kUnits <= text.size()) {
+        while (i + blocks::kUnits <= n) {
             const blocks::Units units = blocks::load(text.data() + i);
             if (!blocks::asciiPlain(units)) break;
             blocks::narrow(units, p);
             p += blocks::kUnits;
             i += blocks::kUnits;
         }
-        if (i == text.size()) break;
+        if (i == n) break;
         const char32_t c = text[i];
         if (c - 0x20 < 0x60 && c != '&' && c != '<' && c != '>') {
             *p++ = static_cast<char>(c);
@@ -97,38 +113,65 @@ void XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
                 // A carriage return written as itself would read back as a
                 // line feed.
                 case '\r': p = std::copy_n("&#13;", 5, p); break;
-                default: *p++ = static_cast<char>(c);
+                case '\t':
+                case '\n': *p++ = static_cast<char>(c); break;
+                default: out.shrink(5 * n); return static_cast<long>(c);
             }
         } else if (c < 0x800) {
             *p++ = static_cast<char>(0xC0 | (c >> 6));
             *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            // Paired: the check before writing refused unpaired ones.
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 == n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+                out.shrink(5 * n);
+                return static_cast<long>(c);
+            }
             const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
             *p++ = static_cast<char>(0xF0 | (full >> 18));
             *p++ = static_cast<char>(0x80 | ((full >> 12) & 0x3F));
             *p++ = static_cast<char>(0x80 | ((full >> 6) & 0x3F));
             *p++ = static_cast<char>(0x80 | (full & 0x3F));
+        } else if (c >= 0xFFFE) {
+            out.shrink(5 * n);
+            return static_cast<long>(c);
         } else {
             *p++ = static_cast<char>(0xE0 | (c >> 12));
             *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.shrink(static_cast<size_t>(start + 5 * text.size() - p));
+    out.shrink(static_cast<size_t>(start + 5 * n - p));
+    return -1;
 }
 
-void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& out) {
+bool XMLPListWriter::writeMember(const void* value, const char* what, unsigned depth, PListOutput& out,
+                                 bool checkObject) {
+    if (!value) return fail(std::string(what) + " is NULL");
+    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object");
+    return writeValue(value, depth, out);
+}
+
+bool XMLPListWriter::onPath(CFTypeRef container) const noexcept {
+    return std::find(path_.begin(), path_.end(), container) != path_.end();
+}
+
+bool XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& out) {
+    const Kind kind = kindOf(value);
+    if (kind == Kind::Other) return fail(std::string("property lists cannot hold objects of type ") + typeName(value));
     writeIndent(depth, out);
-    switch (kindOf(value)) {
-        case Kind::String:
+    switch (kind) {
+        case Kind::String: {
             out.put("<string>");
-            writeText(textOf(value), out);
+            if (const long bad = writeText(textOf(value), out); bad >= 0) {
+                char code[24];
+                std::snprintf(code, sizeof code, "U+%04lX", bad);
+                return fail(std::string("a string holds a character that XML cannot carry (") + code + ")");
+            }
             out.put("</string>\n");
-            return;
+            return true;
+        }
         case Kind::Boolean:
             out.put(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>\n" : "<false/>\n");
-            return;
+            return true;
         case Kind::Number: {
             const auto number = static_cast<CFNumberRef>(value);
             char digits[64];
@@ -146,81 +189,105 @@ void XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
                     out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
                 }
                 out.put("</real>\n");
-            } else {
-                // Within the range: the check before writing refused the rest.
-                const IntegerBits integer = integerBits(number).value_or(IntegerBits{});
-                end = integer.pastSigned ? std::to_chars(digits, digits + sizeof digits, integer.bits).ptr
-                                         : std::to_chars(digits, digits + sizeof digits,
-                                                         static_cast<int64_t>(integer.bits)).ptr;
-                out.put("<integer>");
-                out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
-                out.put("</integer>\n");
+                return true;
             }
-            return;
+            const std::optional<IntegerBits> integer = integerBits(number);
+            if (!integer) return fail("an integer " + outsideIntegerRange());
+            end = integer->pastSigned ? std::to_chars(digits, digits + sizeof digits, integer->bits).ptr
+                                      : std::to_chars(digits, digits + sizeof digits,
+                                                      static_cast<int64_t>(integer->bits)).ptr;
+            out.put("<integer>");
+            out.put(std::string_view(digits, static_cast<size_t>(end - digits)));
+            out.put("</integer>\n");
+            return true;
         }
-        case Kind::Date:
+        case Kind::Date: {
+            const std::optional<DateText> text = dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
+            if (!text) return fail("a date lies outside the years 1 to 9999 that XML can write");
             out.put("<date>");
-            // Within the years: the check before writing refused the rest.
-            if (const std::optional<DateText> text = dateText(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)))) {
-                out.put(std::string_view(text->data(), text->size()));
-            }
+            out.put(std::string_view(text->data(), text->size()));
             out.put("</date>\n");
-            return;
+            return true;
+        }
         case Kind::Data: {
             const auto data = static_cast<CFDataRef>(value);
             const auto count = static_cast<size_t>(CFDataGetLength(data));
-            if (count == 0) {
-                out.put("<data>\n");
-                writeIndent(depth, out);
-                out.put("</data>\n");
-                return;
-            }
             out.put("<data>\n");
-            writeBase64(CFDataGetBytePtr(data), count, depth, out, writeIndent);
+            if (count > 0) writeBase64(CFDataGetBytePtr(data), count, depth, out, writeIndent);
             writeIndent(depth, out);
             out.put("</data>\n");
-            return;
+            return true;
         }
-        case Kind::Array: {
-            const std::vector<const void*>& values = static_cast<const __CFArray*>(value)->values;
-            if (values.empty()) {
-                out.put("<array/>\n");
-                return;
-            }
-            out.put("<array>\n");
-            for (const void* element : values) writeValue(element, depth + 1, out);
-            writeIndent(depth, out);
-            out.put("</array>\n");
-            return;
-        }
+        case Kind::Array:
         case Kind::Dictionary: {
-            const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
-            if (table.count() == 0) {
-                out.put("<dict/>\n");
-                return;
-            }
-            const size_t first = pairs_.size();
-            table.forEach([&](const void* key, const void* element) { pairs_.emplace_back(textOf(key), element); });
-            const size_t end = pairs_.size();
-            std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
-            out.put("<dict>\n");
-            // By index: the values written add their own pairs after these.
-            for (size_t i = first; i < end; ++i) {
-                writeIndent(depth + 1, out);
-                out.put("<key>");
-                writeText(pairs_[i].first, out);
-                out.put("</key>\n");
-                writeValue(pairs_[i].second, depth + 1, out);
-            }
-            pairs_.resize(first);
-            writeIndent(depth, out);
-            out.put("</dict>\n");
-            return;
+            if (onPath(value)) return fail(kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself");
+            if (depth + 1 > kMaxDepth) return fail(nestedTooDeep());
+            path_.push_back(value);
+            const bool written =
+                kind == Kind::Array ? writeArray(value, depth, out) : writeDictionary(value, depth, out);
+            path_.pop_back();
+            return written;
         }
-        case Kind::Other:
-            return;
+        case Kind::Other: break;
     }
+    return false;
+}
+
+bool XMLPListWriter::writeArray(CFTypeRef value, unsigned depth, PListOutput& out) {
+    const auto* array = static_cast<const __CFArray*>(value);
+    if (array->values.empty()) {
+        out.put("<array/>\n");
+        return true;
+    }
+    const bool check = !retainsObjects(array->callbacks.retain);
+    out.put("<array>\n");
+    for (const void* element : array->values) {
+        if (!writeMember(element, "an array element", depth + 1, out, check)) return false;
+    }
+    writeIndent(depth, out);
+    out.put("</array>\n");
+    return true;
+}
+
+bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutput& out) {
+    const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
+    if (table.count() == 0) {
+        out.put("<dict/>\n");
+        return true;
+    }
+    const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
+    const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
+    const size_t first = pairs_.size();
+    bool ok = true;
+    table.forEach([&](const void* key, const void* element) {
+        if (!ok) return;
+        if (std::string problem = keyProblem(key, checkKeys); !problem.empty()) {
+            ok = fail(std::move(problem));
+        } else {
+            pairs_.emplace_back(textOf(key), element);
+        }
+    });
+    if (!ok) return false;
+    const size_t end = pairs_.size();
+    std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.put("<dict>\n");
+    // By index: the values written add their own pairs after these.
+    for (size_t i = first; i < end; ++i) {
+        writeIndent(depth + 1, out);
+        out.put("<key>");
+        if (const long bad = writeText(pairs_[i].first, out); bad >= 0) {
+            char code[24];
+            std::snprintf(code, sizeof code, "U+%04lX", bad);
+            return fail(std::string("a dictionary key holds a character that XML cannot carry (") + code + ")");
+        }
+        out.put("</key>\n");
+        if (!writeMember(pairs_[i].second, "a dictionary value", depth + 1, out, checkValues)) return false;
+    }
+    pairs_.resize(first);
+    writeIndent(depth, out);
+    out.put("</dict>\n");
+    return true;
 }
 
 }  // namespace tv::plists
