@@ -71,18 +71,6 @@ std::string keyProblem(const void* key, bool checkObject) {
     return {};
 }
 
-Kind kindOf(CFTypeRef cf) noexcept {
-    switch (header(cf, "CFPropertyList")->typeID) {
-        case kStringTypeID: return Kind::String;
-        case kNumberTypeID: return Kind::Number;
-        case kBooleanTypeID: return Kind::Boolean;
-        case kDateTypeID: return Kind::Date;
-        case kDataTypeID: return Kind::Data;
-        case kArrayTypeID: return Kind::Array;
-        case kDictionaryTypeID: return Kind::Dictionary;
-        default: return Kind::Other;
-    }
-}
 
 const char* typeName(CFTypeRef cf) noexcept {
     return typeClass(header(cf, "CFPropertyList")->typeID)->name;

@@ -38,8 +38,25 @@ struct Mutabilities {
 // The kinds of value a property list may hold, and the rest.
 enum class Kind { String, Number, Boolean, Date, Data, Array, Dictionary, Other };
 
-// The kind of a live object.
-Kind kindOf(CFTypeRef cf) noexcept;
+// The kind of a live object. (Every value of a list is asked its kind: the
+// header is read here, and looked at whole only for the rest.)
+inline Kind kindOf(CFTypeRef cf) noexcept {
+    const auto* base = static_cast<const CFRuntimeBase*>(cf);
+    if (base->magic == kObjectMagic) {
+        switch (base->typeID) {
+            case kStringTypeID: return Kind::String;
+            case kNumberTypeID: return Kind::Number;
+            case kBooleanTypeID: return Kind::Boolean;
+            case kDateTypeID: return Kind::Date;
+            case kDataTypeID: return Kind::Data;
+            case kArrayTypeID: return Kind::Array;
+            case kDictionaryTypeID: return Kind::Dictionary;
+            default: break;
+        }
+    }
+    header(cf, "CFPropertyList");  // ends the process for a pointer that is no object
+    return Kind::Other;
+}
 
 // The name of an object's type ("CFNull"), for error texts.
 const char* typeName(CFTypeRef cf) noexcept;
@@ -52,6 +69,10 @@ bool retainsObjects(CFArrayRetainCallBack retain) noexcept;
 // Why a dictionary key cannot be written: it is NULL or (with `checkObject`)
 // no object, or it is no string. Empty when it can be written.
 std::string keyProblem(const void* key, bool checkObject);
+// Whether the key can be written (keyProblem() gives the reason when not).
+inline bool writableKey(const void* key, bool checkObject) noexcept {
+    return key && (!checkObject || isObject(key)) && kindOf(key) == Kind::String;
+}
 
 // New immutable strings, owned by the caller; each throws std::bad_alloc.
 // Bytes of one byte per character (a byte above 0x7F is taken as Latin-1).

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -29,10 +30,27 @@ constexpr std::string_view kPrologue =
     "<plist version=\"1.0\">\n";
 constexpr std::string_view kEpilogue = "</plist>\n";
 
+// How many values ahead of the one being written a container's values are
+// fetched into the cache.
+constexpr size_t kAhead = 2;
+
 // Base64 text of data is written in lines of this many characters.
 constexpr size_t kBase64Line = 76;
 
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two base64 digits of each 12 bits.
+struct Base64Pairs {
+    char digits[4096][2];
+};
+constexpr Base64Pairs kBase64Pairs = [] {
+    Base64Pairs pairs{};
+    for (size_t v = 0; v < 4096; ++v) {
+        pairs.digits[v][0] = kBase64Digits[v >> 6];
+        pairs.digits[v][1] = kBase64Digits[v & 63];
+    }
+    return pairs;
+}();
 
 std::u16string_view textOf(CFTypeRef string) noexcept {
     return *stringText(string, "CFPropertyListWrite");
@@ -47,13 +65,21 @@ void writeBase64(const uint8_t* bytes, size_t count, unsigned depth, PListOutput
         indent(depth, out);
         const size_t line = std::min(kBase64Line, digits - written);
         char* text = out.extend(line + 1);
-        for (size_t k = 0; k < line; k += 4, i += 3) {
-            const uint32_t group = (uint32_t(bytes[i]) << 16) | (i + 1 < count ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                                   (i + 2 < count ? uint32_t(bytes[i + 2]) : 0);
+        size_t k = 0;
+        // Whole groups of three bytes: two digits from each half.
+        for (; k < line && i + 3 <= count; k += 4, i += 3) {
+            const uint32_t group = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
+            std::memcpy(text + k, kBase64Pairs.digits[group >> 12], 2);
+            std::memcpy(text + k + 2, kBase64Pairs.digits[group & 0xFFF], 2);
+        }
+        // The last one or two bytes, padded.
+        if (k < line) {
+            const uint32_t group = (uint32_t(bytes[i]) << 16) | (i + 1 < count ? uint32_t(bytes[i + 1]) << 8 : 0);
             text[k] = kBase64Digits[(group >> 18) & 63];
             text[k + 1] = kBase64Digits[(group >> 12) & 63];
             text[k + 2] = i + 1 < count ? kBase64Digits[(group >> 6) & 63] : '=';
-            text[k + 3] = i + 2 < count ? kBase64Digits[group & 63] : '=';
+            text[k + 3] = '=';
+            i = count;
         }
         text[line] = '\n';
         written += line;
@@ -241,8 +267,12 @@ bool XMLPListWriter::writeArray(CFTypeRef value, unsigned depth, PListOutput& ou
     }
     const bool check = !retainsObjects(array->callbacks.retain);
     out.put("<array>\n");
-    for (const void* element : array->values) {
-        if (!writeMember(element, "an array element", depth + 1, out, check)) return false;
+    const std::vector<const void*>& values = array->values;
+    for (size_t i = 0; i < values.size(); ++i) {
+        // The elements lie anywhere in memory: the next ones are fetched
+        // while this one is written.
+        if (i + kAhead < values.size()) __builtin_prefetch(values[i + kAhead]);
+        if (!writeMember(values[i], "an array element", depth + 1, out, check)) return false;
     }
     writeIndent(depth, out);
     out.put("</array>\n");
@@ -261,10 +291,10 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
     bool ok = true;
     table.forEach([&](const void* key, const void* element) {
         if (!ok) return;
-        if (std::string problem = keyProblem(key, checkKeys); !problem.empty()) {
-            ok = fail(std::move(problem));
-        } else {
+        if (writableKey(key, checkKeys)) {
             pairs_.emplace_back(textOf(key), element);
+        } else {
+            ok = fail(keyProblem(key, checkKeys));
         }
     });
     if (!ok) return false;
@@ -274,6 +304,7 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
     out.put("<dict>\n");
     // By index: the values written add their own pairs after these.
     for (size_t i = first; i < end; ++i) {
+        if (i + kAhead < end) __builtin_prefetch(pairs_[i + kAhead].second);
         writeIndent(depth + 1, out);
         out.put("<key>");
         if (const long bad = writeText(pairs_[i].first, out); bad >= 0) {
