@@ -4,6 +4,7 @@
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
 #include "Encodings.h"
+#include "UnitBlocks.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
@@ -52,6 +53,38 @@ void putBigEndian(PListOutput& out, uint64_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
+// A hash of bytes, eight at a time.
+size_t bytesHash(const void* data, size_t size) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    }
+    hash ^= hash >> 32;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+// Whether every unit of the text is ASCII.
+bool isASCII(std::u16string_view text) noexcept {
+    size_t i = 0;
+    for (; i + blocks::kUnits <= text.size(); i += blocks::kUnits) {
+        if (!blocks::ascii(blocks::load(text.data() + i))) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] >= 0x80) return false;
+    }
+    return true;
+}
+
 std::u16string_view textOf(CFTypeRef string) noexcept {
     return reinterpret_cast<const __CFString*>(string)->text;
 }
@@ -77,13 +110,13 @@ bool BinaryPListWriter::fail(std::string reason) {
 }
 
 void BinaryPListWriter::grow() {
-    std::vector<uint32_t> larger(slots_.empty() ? 1024 : 2 * slots_.size(), kEmpty);
+    std::vector<Slot> larger(slots_.empty() ? 4096 : 4 * slots_.size());
     const size_t mask = larger.size() - 1;
-    for (uint32_t index : slots_) {
-        if (index == kEmpty) continue;
-        size_t i = objects_[index].hash & mask;
-        while (larger[i] != kEmpty) i = (i + 1) & mask;
-        larger[i] = index;
+    for (const Slot& slot : slots_) {
+        if (slot.index == kEmpty) continue;
+        size_t i = objects_[slot.index].hash & mask;
+        while (larger[i].index != kEmpty) i = (i + 1) & mask;
+        larger[i] = slot;
     }
     slots_.swap(larger);
 }
@@ -92,7 +125,10 @@ bool BinaryPListWriter::sameValue(const Entry& a, const Entry& b) const noexcept
     if (a.object == b.object) return true;
     if (a.kind != b.kind || a.hash != b.hash) return false;
     switch (a.kind) {
-        case Kind::String: return textOf(a.object) == textOf(b.object);
+        case Kind::String: {
+            const std::u16string_view x = textOf(a.object), y = textOf(b.object);
+            return x.size() == y.size() && std::memcmp(x.data(), y.data(), 2 * x.size()) == 0;
+        }
         case Kind::Data: return bytesOf(a.object) == bytesOf(b.object);
         case Kind::Date: return a.bits == b.bits;
         case Kind::Number: return a.form == b.form && a.bits == b.bits;
@@ -108,16 +144,14 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
     switch (entry.kind) {
         case Kind::String: {
             const std::u16string_view text = textOf(value);
-            // The reader refuses what could not be read back as text.
-            if (const size_t at = encodings::firstUnpaired(text); at != text.size()) {
-                char code[24];
-                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(text[at]));
-                return fail(std::string("a string holds an unpaired surrogate (") + code + ")"), kFailed;
-            }
-            entry.hash = std::hash<std::u16string_view>()(text);
+            entry.hash = bytesHash(text.data(), 2 * text.size());
             break;
         }
-        case Kind::Data: entry.hash = std::hash<std::string_view>()(bytesOf(value)); break;
+        case Kind::Data: {
+            const std::string_view bytes = bytesOf(value);
+            entry.hash = bytesHash(bytes.data(), bytes.size());
+            break;
+        }
         case Kind::Date:
             entry.bits = std::bit_cast<uint64_t>(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
             entry.hash = mix(entry.bits);
@@ -148,18 +182,30 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
 
     if (2 * (objects_.size() + 1) > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<uint32_t>(entry.hash >> 32);
     size_t slot = entry.hash & mask;
-    for (; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
-        const Entry& seen = objects_[slots_[slot]];
+    for (; slots_[slot].index != kEmpty; slot = (slot + 1) & mask) {
+        if (slots_[slot].tag != tag) continue;
+        const Entry& seen = objects_[slots_[slot].index];
         if (!sameValue(seen, entry)) continue;
         if (!seen.done) {
             return fail(entry.kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself"), kFailed;
         }
-        return slots_[slot];
+        return slots_[slot].index;
+    }
+    if (entry.kind == Kind::String) {
+        // The reader refuses what could not be read back as text (asked of
+        // each text once: an equal one met before was found above).
+        const std::u16string_view text = textOf(value);
+        if (const size_t at = encodings::firstUnpaired(text); at != text.size()) {
+            char code[24];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(text[at]));
+            return fail(std::string("a string holds an unpaired surrogate (") + code + ")"), kFailed;
+        }
     }
     if (objects_.size() >= kEmpty) return fail("the value holds too many objects"), kFailed;
     const auto index = static_cast<uint32_t>(objects_.size());
-    slots_[slot] = index;
+    slots_[slot] = Slot{index, tag};
     if (entry.kind != Kind::Array && entry.kind != Kind::Dictionary) {
         objects_.push_back(entry);
         return index;
@@ -179,6 +225,9 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         const bool check = !retainsObjects(array->callbacks.retain);
         refs_.resize(first + values.size());
         for (size_t i = 0; i < values.size(); ++i) {
+            // The elements lie anywhere in memory: the next ones are fetched
+            // while this one is gathered.
+            if (i + 2 < values.size()) __builtin_prefetch(values[i + 2]);
             const uint64_t child = add(values[i], "an array element", depth + 1, check);
             if (child == kFailed) return kFailed;
             refs_[first + i] = child;
@@ -187,32 +236,34 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
         const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
         const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
-        std::vector<std::tuple<std::u16string_view, const void*, const void*>> pairs;
-        pairs.reserve(table.count());
+        const size_t firstPair = pairs_.size();
         bool ok = true;
         table.forEach([&](const void* key, const void* element) {
             if (!ok) return;
-            if (std::string problem = keyProblem(key, checkKeys); !problem.empty()) {
-                ok = fail(std::move(problem));
+            if (writableKey(key, checkKeys)) {
+                pairs_.emplace_back(textOf(key), key, element);
             } else {
-                pairs.emplace_back(textOf(key), key, element);
+                ok = fail(keyProblem(key, checkKeys));
             }
         });
         if (!ok) return kFailed;
-        std::sort(pairs.begin(), pairs.end(),
+        std::sort(pairs_.begin() + static_cast<ptrdiff_t>(firstPair), pairs_.end(),
                   [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-        const size_t count = pairs.size();
+        const size_t count = pairs_.size() - firstPair;
         refs_.resize(first + 2 * count);
+        // By index: the values gathered add their own pairs after these.
         for (size_t i = 0; i < count; ++i) {
-            const uint64_t key = add(std::get<1>(pairs[i]), "a dictionary key", depth + 1, false);
+            const uint64_t key = add(std::get<1>(pairs_[firstPair + i]), "a dictionary key", depth + 1, false);
             if (key == kFailed) return kFailed;
             refs_[first + i] = key;
         }
         for (size_t i = 0; i < count; ++i) {
-            const uint64_t element = add(std::get<2>(pairs[i]), "a dictionary value", depth + 1, checkValues);
+            const uint64_t element =
+                add(std::get<2>(pairs_[firstPair + i]), "a dictionary value", depth + 1, checkValues);
             if (element == kFailed) return kFailed;
             refs_[first + count + i] = element;
         }
+        pairs_.resize(firstPair);
     }
     objects_[index].done = true;
     return index;
@@ -222,6 +273,7 @@ bool BinaryPListWriter::prepare(CFTypeRef root, std::string& error) {
     objects_.clear();
     refs_.clear();
     slots_.clear();
+    pairs_.clear();
     error_.clear();
     if (add(root, "the property list", 0, true) == kFailed) {
         error = std::move(error_);
@@ -287,11 +339,14 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
         }
         case Kind::String: {
             const std::u16string_view text = textOf(object);
-            const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-            if (ascii) {
+            if (isASCII(text)) {
                 writeCount(out, kASCIIString, text.size());
                 char* bytes = out.extend(text.size());
-                for (char16_t c : text) *bytes++ = static_cast<char>(c);
+                size_t i = 0;
+                for (; i + blocks::kUnits <= text.size(); i += blocks::kUnits) {
+                    blocks::narrow(blocks::load(text.data() + i), bytes + i);
+                }
+                for (; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
             } else {
                 writeCount(out, kUTF16String, text.size());
                 char* bytes = out.extend(2 * text.size());

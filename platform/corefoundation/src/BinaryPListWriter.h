@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tv::plists {
@@ -52,16 +53,25 @@ private:
     static void writeCount(PListOutput& out, unsigned type, uint64_t count);
 
     static constexpr uint64_t kFailed = ~uint64_t(0);
+    static constexpr uint32_t kEmpty = ~uint32_t(0);
 
     std::vector<Entry> objects_;
     std::vector<uint64_t> refs_;
     // Open addressing over objects_ (indices; kEmpty for a free slot):
-    // leaves by their value, containers by their address.
-    std::vector<uint32_t> slots_;
+    // leaves by their value, containers by their address. Each slot keeps
+    // the high half of its entry's hash, so that most slots of other
+    // values are passed over without a look at their entry.
+    struct Slot {
+        uint32_t index = kEmpty;
+        uint32_t tag = 0;
+    };
+    std::vector<Slot> slots_;
+    // The key, key object and value of the dictionaries being gathered,
+    // those of each nested one after those of the one around it.
+    std::vector<std::tuple<std::u16string_view, const void*, const void*>> pairs_;
     unsigned refSize_ = 1;
     std::string error_;
 
-    static constexpr uint32_t kEmpty = ~uint32_t(0);
 };
 
 }  // namespace tv::plists

@@ -92,8 +92,10 @@ void DictionaryTable::rehash(size_t entries) {
     size_t size = kFewestSlots;
     while (size < entries * 2) size *= 2;
 
+    // Room for every entry the slots take before the next rehash, so that
+    // adding one never moves them all.
     std::vector<Entry> kept;
-    kept.reserve(entries);
+    kept.reserve(std::max(entries, size / 2));
     std::vector<uint32_t> slots(size, kEmptySlot);
     for (const Entry& entry : entries_) {
         if (!entry.live) continue;

@@ -10,7 +10,8 @@ PListOutput::PListOutput(Sink sink, void* context) noexcept : sink_(sink), conte
 void PListOutput::makeRoom(size_t count) {
     if (used_ > 0) {
         if (holding_) {
-            held_.reserve(held_.size() + 1);
+            // Room first, so that the buffer is moved only once it can be kept.
+            if (held_.size() == held_.capacity()) held_.reserve(std::max<size_t>(16, 2 * held_.size()));
             held_.push_back(Piece{std::move(buffer_), used_});
             capacity_ = 0;
         } else {

@@ -1,6 +1,6 @@
 // Text looked at eight UTF-16 code units at a time, in one vector register
-// where the machine has them (GCC and Clang vector types): the fast path of
-// the XML property-list writer for runs of plain characters.
+// where the machine has them (GCC and Clang vector types): the fast paths of
+// the property-list writers for runs of plain characters.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,11 @@ inline bool any(Mask mask) noexcept {
 inline void narrow(Units v, char* out) noexcept {
     const Bytes bytes = __builtin_convertvector(v, Bytes);
     std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// Whether every unit is ASCII.
+inline bool ascii(Units v) noexcept {
+    return !any(v >= 0x80);
 }
 
 // Whether every unit is printable ASCII other than the three characters
