@@ -826,6 +826,66 @@ std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, si
     return std::nullopt;
 }
 
+size_t widenASCII(const uint8_t* __restrict bytes, size_t size, char16_t* __restrict out) noexcept {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        for (size_t j = 0; j < 8; ++j) out[i + j] = bytes[i + j];
+    }
+    for (; i < size && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+    return i;
+}
+
+void latin1Into(const uint8_t* bytes, size_t size, char16_t* out) noexcept {
+    widen(bytes, out, size);
+}
+
+size_t utf8Into(const uint8_t* bytes, size_t size, char16_t* out) noexcept {
+    size_t i = 0, o = 0;
+    while (i < size) {
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            const size_t run = widenASCII(bytes + i, size - i, out + o);
+            i += run;
+            o += run;
+            continue;
+        }
+        size_t length;
+        uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return kNotDecoded;
+        }
+        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return kNotDecoded;
+        for (size_t k = 2; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return kNotDecoded;
+        }
+        if (length == 2) {
+            out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+        } else if (length == 3) {
+            out[o++] = static_cast<char16_t>(((b & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+        } else {
+            const char32_t c = ((b & 0x07) << 18) | ((bytes[i + 1] & 0x3F) << 12) | ((bytes[i + 2] & 0x3F) << 6) |
+                               (bytes[i + 3] & 0x3F);
+            out[o++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        i += length;
+    }
+    return o;
+}
+
 CFIndex maximumSize(CFIndex length, CFStringEncoding encoding) noexcept {
     const int perUnit = maxCharSize(encoding);
     if (length < 0 || perUnit <= 0) return kCFNotFound;

@@ -50,6 +50,23 @@ Text16 makeText16(size_t length);
 std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, size_t size,
                              bool externalRepresentation);
 
+// What the decoders into a caller's storage answer for bytes that are not
+// valid in their encoding. (A plain number: answering an optional costs a
+// stall of the processor on these short paths.)
+constexpr size_t kNotDecoded = SIZE_MAX;
+
+// Well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF)
+// decoded into `out`, which has room for `size` units: the units written,
+// or kNotDecoded when the bytes are not well-formed.
+size_t utf8Into(const uint8_t* bytes, size_t size, char16_t* out) noexcept;
+
+// The leading ASCII bytes widened to UTF-16 units at `out`, eight at a
+// time while they last: how many.
+size_t widenASCII(const uint8_t* __restrict bytes, size_t size, char16_t* __restrict out) noexcept;
+
+// ISO Latin-1 bytes widened to UTF-16 units at `out`.
+void latin1Into(const uint8_t* bytes, size_t size, char16_t* out) noexcept;
+
 // An upper bound of the bytes `length` UTF-16 code units need in the
 // encoding (byte-order mark included), or kCFNotFound when unknown or too
 // large.

@@ -13,50 +13,6 @@
 
 namespace tv::plists {
 
-namespace {
-
-// The number of UTF-16 code units of well-formed UTF-8 text, or -1 when the
-// text is not well-formed (overlong forms, surrogates and values past
-// U+10FFFF included).
-ptrdiff_t utf16Length(std::string_view text) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    ptrdiff_t units = 0;
-    for (size_t i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            ++units;
-            continue;
-        }
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return -1;
-        }
-        if (n - i < length) return -1;
-        if (p[i + 1] < low || p[i + 1] > high) return -1;
-        for (size_t k = 2; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return -1;
-        }
-        i += length;
-        units += length == 4 ? 2 : 1;
-    }
-    return units;
-}
-
-}  // namespace
-
 std::string nestedTooDeep() {
     return "containers are nested more than " + std::to_string(kMaxDepth) + " deep";
 }
@@ -124,30 +80,10 @@ std::string outsideIntegerRange() {
 }
 
 bool decodeUTF8(std::string_view text, std::u16string& units) {
-    const ptrdiff_t length = utf16Length(text);
-    if (length < 0) return false;
-    units.resize(static_cast<size_t>(length));
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    char16_t* out = units.data();
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            *out++ = b;
-            ++i;
-        } else if (b < 0xE0) {
-            *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (b < 0xF0) {
-            *out++ = static_cast<char16_t>(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            const char32_t c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
-                               (p[i + 3] & 0x3F);
-            *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            i += 4;
-        }
-    }
+    units.resize(text.size());
+    const size_t length = encodings::utf8Into(reinterpret_cast<const uint8_t*>(text.data()), text.size(), units.data());
+    if (length == encodings::kNotDecoded) return false;
+    units.resize(length);
     return true;
 }
 

@@ -136,6 +136,34 @@ CFStringRef createString(std::u16string_view text) {
     return makeString(text.size(), [&](char16_t* units) { copyUnits(units, text.data(), text.size()); });
 }
 
+CFStringRef stringFromBytes(CFStringEncoding encoding, const uint8_t* bytes, size_t size, bool externalRepresentation) {
+    // Short text in the usual encodings is decoded on the stack and kept
+    // inside the string: one allocation in all.
+    constexpr size_t kShort = 128;
+    if (size <= kShort) {
+        switch (encoding) {
+            case kCFStringEncodingUTF8:
+                if (externalRepresentation && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+                    bytes += 3;
+                    size -= 3;
+                }
+                return makeShortString(size, [&](char16_t* units) { return encodings::utf8Into(bytes, size, units); });
+            case kCFStringEncodingASCII:
+                return makeShortString(size, [&](char16_t* units) {
+                    return encodings::widenASCII(bytes, size, units) == size ? size : encodings::kNotDecoded;
+                });
+            case kCFStringEncodingISOLatin1:
+                return makeShortString(size, [&](char16_t* units) {
+                    encodings::latin1Into(bytes, size, units);
+                    return size;
+                });
+            default: break;
+        }
+    }
+    auto text = encodings::decode(encoding, bytes, size, externalRepresentation);
+    return text ? adoptString(std::move(text->units), text->length) : nullptr;
+}
+
 CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length) {
     __CFString* s = newObject<__CFString>(kStringTypeID);
     s->text = std::u16string_view(units.get(), length);
@@ -220,9 +248,8 @@ CFTypeID CFStringGetTypeID(void) {
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding) {
     TV_COUNT_CALL();
     if (!cStr || !tv::allocatorCanAllocate(alloc)) return nullptr;
-    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-        auto text = tv::encodings::decode(encoding, reinterpret_cast<const uint8_t*>(cStr), std::strlen(cStr), false);
-        return text ? tv::adoptString(std::move(text->units), text->length) : nullptr;
+    return tv::guarded<CFStringRef>(nullptr, [&] {
+        return tv::stringFromBytes(encoding, reinterpret_cast<const uint8_t*>(cStr), std::strlen(cStr), false);
     });
 }
 
@@ -230,11 +257,10 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CF
                                     CFStringEncoding encoding, Boolean isExternalRepresentation) {
     TV_COUNT_CALL();
     if (numBytes < 0 || (!bytes && numBytes > 0) || !tv::allocatorCanAllocate(alloc)) return nullptr;
-    return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
+    return tv::guarded<CFStringRef>(nullptr, [&] {
         static const UInt8 kNoBytes = 0;
-        auto text = tv::encodings::decode(encoding, bytes ? bytes : &kNoBytes, static_cast<size_t>(numBytes),
-                                          isExternalRepresentation);
-        return text ? tv::adoptString(std::move(text->units), text->length) : nullptr;
+        return tv::stringFromBytes(encoding, bytes ? bytes : &kNoBytes, static_cast<size_t>(numBytes),
+                                   isExternalRepresentation);
     });
 }
 

@@ -40,6 +40,10 @@ namespace tv {
 // once per text and kept for the whole run; nullptr only when out of memory.
 CFStringRef constantString(const char* cStr) noexcept;
 
+// A new string of the bytes in the encoding, owned by the caller; nullptr
+// when they are not valid in it. Throws std::bad_alloc.
+CFStringRef stringFromBytes(CFStringEncoding encoding, const uint8_t* bytes, size_t size, bool externalRepresentation);
+
 // A new string over text storage handed over (`length` units at `units`,
 // a zero unit after them), owned by the caller. Throws std::bad_alloc.
 CFStringRef adoptString(std::unique_ptr<char16_t[]> units, size_t length);
@@ -92,6 +96,27 @@ CFStringRef makeString(size_t length, Fill&& fill) {
     fill(storage.get());
     storage[length] = u'\0';
     return adoptString(std::move(storage), length);
+}
+
+// A new short string of at most `maxLength` UTF-16 units, kept inside the
+// object, which `fill(char16_t* units)` writes, answering how many it wrote:
+// more than `maxLength` gives no string. Owned by the caller. Throws
+// std::bad_alloc.
+template <class Fill>
+CFStringRef makeShortString(size_t maxLength, Fill&& fill) {
+    const size_t textBytes = (maxLength + 1) * sizeof(char16_t);
+    static_assert(sizeof(__CFString) < ObjectSlabs::kLargestBlock);
+    if (textBytes > ObjectSlabs::kLargestBlock - sizeof(__CFString)) throw std::bad_alloc();
+    __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, textBytes);
+    auto* units = static_cast<char16_t*>(trailingBytesOf(s));
+    const size_t length = fill(units);
+    if (length > maxLength) {
+        release(s);
+        return nullptr;
+    }
+    units[length] = u'\0';
+    s->text = std::u16string_view(units, length);
+    return s;
 }
 
 // A new string owned by the caller. Throws std::bad_alloc.
