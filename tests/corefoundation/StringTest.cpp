@@ -78,6 +78,13 @@ TEST_F(StringTest, BytesNotValidInTheEncodingGiveNull) {
     for (const auto& [name, encoding, bytes] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(makeString(encoding, bytes), nullptr);
+        // After runs of ASCII, in short text and in long text alike.
+        if (encoding != kCFStringEncodingUTF8 && encoding != kCFStringEncodingASCII) continue;
+        for (size_t run : {7, 8, 9, 40, 300}) {
+            std::vector<UInt8> longer(run, 'a');
+            longer.insert(longer.end(), bytes.begin(), bytes.end());
+            EXPECT_EQ(makeString(encoding, longer), nullptr) << "after " << run << " ASCII bytes";
+        }
     }
     EXPECT_EQ(CFStringCreateWithBytes(nullptr, nullptr, 1, kCFStringEncodingUTF8, false), nullptr);
     EXPECT_EQ(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>("a"), -1, kCFStringEncodingUTF8,
