@@ -53,26 +53,6 @@ void putBigEndian(PListOutput& out, uint64_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
-// A hash of bytes, eight at a time.
-size_t bytesHash(const void* data, size_t size) noexcept {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
-    }
-    if (i < size) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
-        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
-    }
-    hash ^= hash >> 32;
-    hash *= 0xc4ceb9fe1a85ec53ull;
-    return static_cast<size_t>(hash ^ (hash >> 29));
-}
-
 // Whether every unit of the text is ASCII.
 bool isASCII(std::u16string_view text) noexcept {
     size_t i = 0;
@@ -144,12 +124,12 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
     switch (entry.kind) {
         case Kind::String: {
             const std::u16string_view text = textOf(value);
-            entry.hash = bytesHash(text.data(), 2 * text.size());
+            entry.hash = hashMemory(text.data(), 2 * text.size());
             break;
         }
         case Kind::Data: {
             const std::string_view bytes = bytesOf(value);
-            entry.hash = bytesHash(bytes.data(), bytes.size());
+            entry.hash = hashMemory(bytes.data(), bytes.size());
             break;
         }
         case Kind::Date:

@@ -96,7 +96,7 @@ bool data::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
 
 CFHashCode data::hash(const CFRuntimeBase* object) {
     const std::vector<UInt8>& bytes = reinterpret_cast<const __CFData*>(object)->bytes;
-    const CFHashCode head = hashBytes(bytes.data(), std::min(bytes.size(), kHashedBytes));
+    const CFHashCode head = hashMemory(bytes.data(), std::min(bytes.size(), kHashedBytes));
     return head ^ static_cast<CFHashCode>(bytes.size());
 }
 

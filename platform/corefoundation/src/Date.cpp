@@ -39,7 +39,7 @@ CFHashCode dates::hash(const CFRuntimeBase* base) {
     double time = reinterpret_cast<const __CFDate*>(base)->time;
     if (std::isnan(time)) return 0x7ff8;
     if (time == 0) time = 0;  // -0 equals 0: one hash for both
-    return hashBytes(&time, sizeof time);
+    return hashMemory(&time, sizeof time);
 }
 
 std::u16string dates::describe(const CFRuntimeBase* base) {

@@ -238,15 +238,15 @@ CFHashCode numbers::hash(const CFRuntimeBase* base) {
         const double d = n->real;
         if (std::isnan(d)) return 0x7ff8;
         const std::optional<Int128> whole = wholeValue(d);
-        if (!whole) return hashBytes(&d, sizeof d);
+        if (!whole) return hashMemory(&d, sizeof d);
         integer = *whole;  // equal to an integer: hash as that integer
     } else {
         integer = integerOf(n);
     }
     const auto low = static_cast<int64_t>(integer);
-    if (low == integer) return hashBytes(&low, sizeof low);
+    if (low == integer) return hashMemory(&low, sizeof low);
     const uint64_t words[2] = {static_cast<uint64_t>(integer), static_cast<uint64_t>(integer >> 64)};
-    return hashBytes(words, sizeof words);
+    return hashMemory(words, sizeof words);
 }
 
 std::u16string numbers::describe(const CFRuntimeBase* base) {

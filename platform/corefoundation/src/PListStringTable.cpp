@@ -3,7 +3,6 @@
 
 #include "StringImpl.h"
 
-#include <functional>
 
 namespace tv::plists {
 
@@ -22,7 +21,7 @@ PListStringTable::~PListStringTable() {
 }
 
 size_t PListStringTable::hashOf(std::u16string_view text) noexcept {
-    return std::hash<std::u16string_view>()(text);
+    return hashMemory(text.data(), text.size() * sizeof(char16_t));
 }
 
 void PListStringTable::grow() {

@@ -315,6 +315,25 @@ CFHashCode hashBytes(const void* data, size_t size) noexcept {
     return static_cast<CFHashCode>(h);
 }
 
+CFHashCode hashMemory(const void* data, size_t size) noexcept {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    }
+    hash ^= hash >> 32;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return static_cast<CFHashCode>(hash ^ (hash >> 29));
+}
+
 #ifdef TREVALUNE_CF_TEST_HOOKS
 namespace {
 

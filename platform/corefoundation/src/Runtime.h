@@ -239,6 +239,11 @@ inline bool allocatorCanAllocate(CFAllocatorRef allocator) noexcept {
 // A 64-bit FNV-1a hash of bytes.
 CFHashCode hashBytes(const void* data, size_t size) noexcept;
 
+// A hash of bytes in memory, eight at a time: for the hashes of values,
+// which are never kept beyond the run (hashBytes stays the one for bytes
+// that are written down).
+CFHashCode hashMemory(const void* data, size_t size) noexcept;
+
 // Runs f, turning any exception into the fallback value: nothing thrown
 // inside the library crosses the C boundary.
 template <class R, class F>

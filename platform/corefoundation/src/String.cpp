@@ -113,7 +113,7 @@ bool strings::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
 
 CFHashCode strings::hash(const CFRuntimeBase* base) {
     const std::u16string_view text = reinterpret_cast<const __CFString*>(base)->text;
-    return hashBytes(text.data(), text.size() * sizeof(char16_t));
+    return hashMemory(text.data(), text.size() * sizeof(char16_t));
 }
 
 std::u16string strings::describe(const CFRuntimeBase* base) {
