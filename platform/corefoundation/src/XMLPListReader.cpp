@@ -313,34 +313,42 @@ void XMLCALL XMLPListReader::onSkippedEntity(void* reader, const XML_Char* name,
     }
 }
 
-void XMLPListReader::start(Element element) {
+bool XMLPListReader::placed(Element element) {
     if (frames_.empty()) {
-        if (element != Element::PList) return fail("the document's element is " + tagOf(element) + ", not <plist>");
-        frames_.push_back(Frame{Element::PList});
-        return;
+        if (element != Element::PList) return fail("the document's element is " + tagOf(element) + ", not <plist>"), false;
+        return true;
     }
     Frame& parent = frames_.back();
     switch (parent.element) {
         case Element::PList:
             if (element == Element::PList || element == Element::Key) {
-                return fail(tagOf(element) + " cannot stand in <plist>");
+                return fail(tagOf(element) + " cannot stand in <plist>"), false;
             }
-            if (parent.full) return fail("<plist> holds more than one value");
-            break;
+            if (parent.full) return fail("<plist> holds more than one value"), false;
+            return true;
         case Element::Array:
             if (element == Element::PList || element == Element::Key) {
-                return fail(tagOf(element) + " cannot stand in <array>");
+                return fail(tagOf(element) + " cannot stand in <array>"), false;
             }
-            break;
+            return true;
         case Element::Dict:
-            if (element == Element::PList) return fail("<plist> cannot stand in <dict>");
-            if (element == Element::Key && parent.key) return fail("a <key> is followed by another <key>, not a value");
-            if (element != Element::Key && !parent.key) return fail(tagOf(element) + " in <dict> has no <key>");
-            break;
+            if (element == Element::PList) return fail("<plist> cannot stand in <dict>"), false;
+            if (element == Element::Key && parent.key) {
+                return fail("a <key> is followed by another <key>, not a value"), false;
+            }
+            if (element != Element::Key && !parent.key) return fail(tagOf(element) + " in <dict> has no <key>"), false;
+            return true;
         default:
-            return fail(tagOf(element) + " cannot stand inside a value element");
+            return fail(tagOf(element) + " cannot stand inside a value element"), false;
     }
+}
 
+void XMLPListReader::start(Element element) {
+    if (!placed(element)) return;
+    if (frames_.empty()) {
+        frames_.push_back(Frame{Element::PList});
+        return;
+    }
     if (element == Element::Array || element == Element::Dict) {
         if (depth_ + 1 > kMaxDepth) return fail(nestedTooDeep());
         ++depth_;
@@ -371,13 +379,13 @@ void XMLPListReader::text(std::string_view text) {
 }
 
 void XMLPListReader::leaf(Element element, std::string_view text) {
-    start(element);
-    if (failed()) return;
+    if (!placed(element)) return;
     if (element == Element::True || element == Element::False) {
-        this->text(text);
-        if (failed()) return;
+        for (char c : text) {
+            if (!isXMLSpace(c)) return fail("text where only elements may stand");
+        }
     }
-    endLeaf(element, text);
+    if (CFTypeRef value = leafValue(element, text)) store(element, value);
 }
 
 CFTypeRef XMLPListReader::leafValue(Element element, std::string_view text) {
@@ -462,6 +470,10 @@ void XMLPListReader::endLeaf(Element element, std::string_view text) {
     CFTypeRef value = leafValue(element, text);
     if (!value) return;
     frames_.pop_back();
+    store(element, value);
+}
+
+void XMLPListReader::store(Element element, CFTypeRef value) {
     if (element == Element::Key) {
         ++made_;
         frames_.back().key = value;

@@ -90,13 +90,20 @@ private:
     CFPropertyListRef readWithExpat(std::string& error);
 
     // The handling of the elements, whichever tokenizer found them.
+    // Whether the element may start where it stands; fails with the reason
+    // when not.
+    bool placed(Element element);
     void start(Element element);
     void end();
     void text(std::string_view text);
-    // A whole value element with its text: start(), text() and end() in one.
+    // A whole value element with its text: start(), text() and end() in one
+    // (without a frame of its own).
     void leaf(Element element, std::string_view text);
     // Ends the value element open last, of the text.
     void endLeaf(Element element, std::string_view text);
+    // Hands the value of a finished value element (owned by the caller) on:
+    // a key to its <dict>, a value to the element around it.
+    void store(Element element, CFTypeRef value);
     // Hands a finished value (owned by the caller) to the element around it.
     void deliver(CFTypeRef value);
     CFTypeRef leafValue(Element element, std::string_view text);
