@@ -46,8 +46,9 @@ CFPropertyListRef readWith(const uint8_t* bytes, size_t size, CFOptionFlags muta
         return nullptr;
     }
 
-    // A UTF-16 document goes to expat whole, which reads its byte order
-    // mark; a UTF-8 one from its first '<' on.
+    // A UTF-16 document goes to the XML reader whole (where expat reads its
+    // byte order mark: the scanner reads UTF-8 only); a UTF-8 one from its
+    // first '<' on.
     if (startsWith(bytes, size, "\xFE\xFF") || startsWith(bytes, size, "\xFF\xFE")) {
         return XMLPListReader(bytes, size, mutabilities, tokenizers).read(error);
     }
