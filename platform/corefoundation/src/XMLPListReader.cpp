@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -28,12 +28,8 @@ namespace {
 // The piece of the bytes given to expat at a time.
 constexpr size_t kPiece = 64 * 1024;
 
-// By PListElement.
-constexpr std::string_view kElementNames[] = {"plist", "array", "dict", "key",  "string", "integer",
-                                              "real",  "date",  "data", "true", "false"};
-
 std::string tagOf(PListElement element) {
-    return "<" + std::string(kElementNames[static_cast<size_t>(element)]) + ">";
+    return "<" + std::string(kPListElementNames[static_cast<size_t>(element)]) + ">";
 }
 
 bool isXMLSpace(char c) noexcept {
@@ -260,9 +256,9 @@ void XMLCALL XMLPListReader::onStart(void* reader, const XML_Char* name, const X
     if (self->failed() || self->outOfMemory_) return;
     try {
         const std::string_view tag(name);
-        const auto* known = std::find(std::begin(kElementNames), std::end(kElementNames), tag);
-        if (known == std::end(kElementNames)) return self->fail("unknown element <" + std::string(tag) + ">");
-        self->start(static_cast<Element>(known - std::begin(kElementNames)));
+        const auto* known = std::find(std::begin(kPListElementNames), std::end(kPListElementNames), tag);
+        if (known == std::end(kPListElementNames)) return self->fail("unknown element <" + std::string(tag) + ">");
+        self->start(static_cast<Element>(known - std::begin(kPListElementNames)));
     } catch (const std::bad_alloc&) {
         self->outOfMemory_ = true;
         XML_StopParser(self->parser_, XML_FALSE);

@@ -90,6 +90,7 @@ private:
     CFPropertyListRef readWithExpat(std::string& error);
 
     // The handling of the elements, whichever tokenizer found them.
+
     // Whether the element may start where it stands; fails with the reason
     // when not.
     bool placed(Element element);

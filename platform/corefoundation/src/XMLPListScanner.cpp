@@ -13,8 +13,6 @@ constexpr std::string_view kDocumentType =
 constexpr std::string_view kPListVersion = " version=\"1.0\">";
 
 // By PListElement.
-constexpr std::string_view kNames[] = {"plist", "array", "dict", "key",  "string", "integer",
-                                       "real",  "date",  "data", "true", "false"};
 constexpr std::string_view kEndTags[] = {"</plist>", "</array>", "</dict>", "</key>",  "</string>", "</integer>",
                                          "</real>",  "</date>",  "</data>", "</true>", "</false>"};
 
@@ -210,7 +208,7 @@ XMLPListScanner::Token XMLPListScanner::tag() {
             break;
         default: return decline();
     }
-    const std::string_view name = kNames[static_cast<size_t>(element)];
+    const std::string_view name = kPListElementNames[static_cast<size_t>(element)];
     if (static_cast<size_t>(end_ - p) < name.size() + 1 || std::memcmp(p, name.data(), name.size()) != 0) {
         return decline();
     }

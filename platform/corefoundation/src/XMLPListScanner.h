@@ -9,8 +9,10 @@
 
 namespace tv::plists {
 
-// The elements of an XML property list.
+// The elements of an XML property list, and their names.
 enum class PListElement : uint8_t { PList, Array, Dict, Key, String, Integer, Real, Date, Data, True, False };
+inline constexpr std::string_view kPListElementNames[] = {"plist", "array", "dict", "key",  "string", "integer",
+                                                          "real",  "date",  "data", "true", "false"};
 
 // Splits the bytes of an XML property list into its elements, straight from
 // the bytes, for the strict subset of XML that property lists are written in
