@@ -32,8 +32,10 @@
 // the peak above what was in use before is set against what is still in use
 // once the list is read, which is the objects' own size (their storage and
 // their entries in the library's register of objects); the difference is the
-// reader's working memory, given per object of the file. expat's own buffer
-// (malloc, not counted) holds one 64 KiB piece of the file at a time.
+// reader's working memory, given per object of the file. The XML file is
+// read in place by the reader's scanner; expat, which reads the XML documents
+// the scanner declines (none of this file), holds one 64 KiB piece at a time
+// in a buffer of its own (malloc, not counted).
 //
 // Linked with the library built without the test hooks when there is one
 // (its call counters would slow every platform call). Run in a Release or

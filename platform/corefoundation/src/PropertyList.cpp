@@ -10,6 +10,7 @@
 
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFStream.h>
+#include <CoreFoundation/TVTestHooks.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,9 +27,9 @@ bool startsWith(const uint8_t* bytes, size_t size, std::string_view prefix) noex
     return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
 }
 
-}  // namespace
-
-CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutability, std::string& error) {
+// read(), with XML read by the tokenizers.
+CFPropertyListRef readWith(const uint8_t* bytes, size_t size, CFOptionFlags mutability, std::string& error,
+                           XMLPListReader::Tokenizers tokenizers) {
     const Mutabilities mutabilities = Mutabilities::of(mutability);
     if (size == 0) {
         error = "The data is empty: it holds no property list";
@@ -45,14 +46,15 @@ CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutabili
         return nullptr;
     }
 
-    // A UTF-16 document goes to expat whole, which reads its byte order
-    // mark; a UTF-8 one from its first '<' on.
+    // A UTF-16 document goes to the XML reader whole (where expat reads its
+    // byte order mark: the scanner reads UTF-8 only); a UTF-8 one from its
+    // first '<' on.
     if (startsWith(bytes, size, "\xFE\xFF") || startsWith(bytes, size, "\xFF\xFE")) {
-        return XMLPListReader(bytes, size, mutabilities).read(error);
+        return XMLPListReader(bytes, size, mutabilities, tokenizers).read(error);
     }
     size_t at = startsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
     while (at < size && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r')) ++at;
-    if (at < size && bytes[at] == '<') return XMLPListReader(bytes + at, size - at, mutabilities).read(error);
+    if (at < size && bytes[at] == '<') return XMLPListReader(bytes + at, size - at, mutabilities, tokenizers).read(error);
 
     if (at < size && (bytes[at] == '{' || bytes[at] == '(' || bytes[at] == '"')) {
         error = "The data looks like an OpenStep-format property list, which cannot be read: only XML and binary "
@@ -61,6 +63,12 @@ CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutabili
         error = "The data is no property list: it begins neither with \"bplist00\" nor with an XML element";
     }
     return nullptr;
+}
+
+}  // namespace
+
+CFPropertyListRef read(const uint8_t* bytes, size_t size, CFOptionFlags mutability, std::string& error) {
+    return readWith(bytes, size, mutability, error, XMLPListReader::Tokenizers::ScannerThenExpat);
 }
 
 bool write(CFPropertyListRef list, CFPropertyListFormat format, PListOutput& out, std::string& error) {
@@ -146,24 +154,22 @@ CFStringRef messageString(const std::string& message) noexcept {
     });
 }
 
-}  // namespace
-
-extern "C" {
-
-CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
-                                                  CFOptionFlags mutabilityOption, CFStringRef* errorString) {
-    TV_COUNT_CALL();
+// CFPropertyListCreateFromXMLData, with XML read by the tokenizers, called
+// as `function`.
+CFPropertyListRef createFromData(CFAllocatorRef allocator, CFDataRef xmlData, CFOptionFlags mutabilityOption,
+                                 CFStringRef* errorString, tv::plists::XMLPListReader::Tokenizers tokenizers,
+                                 const char* function) {
     if (errorString) *errorString = nullptr;
     std::string error;
     CFPropertyListRef list = nullptr;
-    if (!xmlData || tv::header(xmlData, __func__)->typeID != tv::kDataTypeID) {
+    if (!xmlData || tv::header(xmlData, function)->typeID != tv::kDataTypeID) {
         error = "No data to read a property list from";
     } else if (!tv::allocatorCanAllocate(allocator)) {
         error = "The allocator makes no objects";
     } else {
         try {
-            list = tv::plists::read(CFDataGetBytePtr(xmlData), static_cast<size_t>(CFDataGetLength(xmlData)),
-                                    mutabilityOption, error);
+            list = tv::plists::readWith(CFDataGetBytePtr(xmlData), static_cast<size_t>(CFDataGetLength(xmlData)),
+                                        mutabilityOption, error, tokenizers);
         } catch (...) {
             list = nullptr;
             error = "Out of memory while reading a property list";
@@ -172,6 +178,28 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDa
     if (!list && errorString) *errorString = messageString(error);
     return list;
 }
+
+}  // namespace
+
+extern "C" {
+
+CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
+                                                  CFOptionFlags mutabilityOption, CFStringRef* errorString) {
+    TV_COUNT_CALL();
+    return createFromData(allocator, xmlData, mutabilityOption, errorString,
+                          tv::plists::XMLPListReader::Tokenizers::ScannerThenExpat, __func__);
+}
+
+#ifdef TREVALUNE_CF_TEST_HOOKS
+CFPropertyListRef TVCFPropertyListCreateWithXMLTokenizers(CFDataRef xmlData, CFOptionFlags mutabilityOption,
+                                                          TVCFXMLTokenizers tokenizers, CFStringRef* errorString) {
+    using Tokenizers = tv::plists::XMLPListReader::Tokenizers;
+    const Tokenizers chosen = tokenizers == kTVCFXMLExpatOnly     ? Tokenizers::ExpatOnly
+                              : tokenizers == kTVCFXMLScannerOnly ? Tokenizers::ScannerOnly
+                                                                  : Tokenizers::ScannerThenExpat;
+    return createFromData(nullptr, xmlData, mutabilityOption, errorString, chosen, __func__);
+}
+#endif
 
 CFIndex CFPropertyListWriteToStream(CFPropertyListRef propertyList, CFWriteStreamRef stream,
                                     CFPropertyListFormat format, CFStringRef* errorString) {

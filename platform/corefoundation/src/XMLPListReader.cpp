@@ -1,4 +1,5 @@
-// The reader of XML property lists.
+// The reader of XML property lists: the handling of the elements, driven by
+// XMLPListScanner or by expat.
 #include "XMLPListReader.h"
 
 #include "PListDates.h"
@@ -9,9 +10,11 @@
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFNumber.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -25,10 +28,9 @@ namespace {
 // The piece of the bytes given to expat at a time.
 constexpr size_t kPiece = 64 * 1024;
 
-struct ElementName {
-    std::string_view name;
-    bool container;
-};
+std::string tagOf(PListElement element) {
+    return "<" + std::string(kPListElementNames[static_cast<size_t>(element)]) + ">";
+}
 
 bool isXMLSpace(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -149,8 +151,9 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text) {
 
 }  // namespace
 
-XMLPListReader::XMLPListReader(const uint8_t* bytes, size_t size, Mutabilities mutabilities) noexcept
-    : bytes_(bytes), size_(size), mutabilities_(mutabilities) {}
+XMLPListReader::XMLPListReader(const uint8_t* bytes, size_t size, Mutabilities mutabilities,
+                               Tokenizers tokenizers) noexcept
+    : bytes_(bytes), size_(size), mutabilities_(mutabilities), tokenizers_(tokenizers) {}
 
 XMLPListReader::~XMLPListReader() {
     releaseAll();
@@ -167,6 +170,38 @@ void XMLPListReader::releaseAll() noexcept {
 }
 
 CFPropertyListRef XMLPListReader::read(std::string& error) {
+    if (tokenizers_ != Tokenizers::ExpatOnly) {
+        // A reader of its own, which frees everything it made when the
+        // scanner declines: expat then starts from nothing.
+        if (CFPropertyListRef list = XMLPListReader(bytes_, size_, mutabilities_).scan()) return list;
+        if (tokenizers_ == Tokenizers::ScannerOnly) {
+            error = "The scanner declined the XML property list";
+            return nullptr;
+        }
+    }
+    return readWithExpat(error);
+}
+
+CFPropertyListRef XMLPListReader::scan() {
+    using Token = XMLPListScanner::Token;
+    XMLPListScanner scanner(bytes_, size_);
+    for (;;) {
+        switch (scanner.next()) {
+            case Token::Start: start(scanner.element()); break;
+            case Token::End: end(); break;
+            case Token::Leaf: leaf(scanner.element(), scanner.text()); break;
+            case Token::Finished: {
+                CFTypeRef root = root_;
+                root_ = nullptr;
+                return root;
+            }
+            case Token::Declined: return nullptr;
+        }
+        if (failed()) return nullptr;
+    }
+}
+
+CFPropertyListRef XMLPListReader::readWithExpat(std::string& error) {
     parser_ = XML_ParserCreate(nullptr);
     if (!parser_) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
@@ -206,6 +241,12 @@ CFPropertyListRef XMLPListReader::read(std::string& error) {
 
 void XMLPListReader::fail(const std::string& reason) {
     if (failed()) return;
+    if (!parser_) {
+        // The scanner's reading, which is given up: expat finds the error
+        // again and names its line.
+        error_ = reason;
+        return;
+    }
     error_ = "(line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + "): " + reason;
     XML_StopParser(parser_, XML_FALSE);
 }
@@ -214,7 +255,10 @@ void XMLCALL XMLPListReader::onStart(void* reader, const XML_Char* name, const X
     auto* self = static_cast<XMLPListReader*>(reader);
     if (self->failed() || self->outOfMemory_) return;
     try {
-        self->start(name);
+        const std::string_view tag(name);
+        const auto* known = std::find(std::begin(kPListElementNames), std::end(kPListElementNames), tag);
+        if (known == std::end(kPListElementNames)) return self->fail("unknown element <" + std::string(tag) + ">");
+        self->start(static_cast<Element>(known - std::begin(kPListElementNames)));
     } catch (const std::bad_alloc&) {
         self->outOfMemory_ = true;
         XML_StopParser(self->parser_, XML_FALSE);
@@ -236,7 +280,7 @@ void XMLCALL XMLPListReader::onText(void* reader, const XML_Char* text, int leng
     auto* self = static_cast<XMLPListReader*>(reader);
     if (self->failed() || self->outOfMemory_) return;
     try {
-        self->text(text, static_cast<size_t>(length));
+        self->text(std::string_view(text, static_cast<size_t>(length)));
     } catch (const std::bad_alloc&) {
         self->outOfMemory_ = true;
         XML_StopParser(self->parser_, XML_FALSE);
@@ -265,84 +309,86 @@ void XMLCALL XMLPListReader::onSkippedEntity(void* reader, const XML_Char* name,
     }
 }
 
-void XMLPListReader::start(const char* name) {
-    static constexpr std::pair<std::string_view, Element> kElements[] = {
-        {"key", Element::Key},         {"string", Element::String}, {"integer", Element::Integer},
-        {"real", Element::Real},       {"dict", Element::Dict},     {"array", Element::Array},
-        {"true", Element::True},       {"false", Element::False},   {"date", Element::Date},
-        {"data", Element::Data},       {"plist", Element::PList},
-    };
-    const std::string_view tag(name);
-    std::optional<Element> element;
-    for (const auto& [known, value] : kElements) {
-        if (tag == known) {
-            element = value;
-            break;
-        }
-    }
-    if (!element) return fail("unknown element <" + std::string(tag) + ">");
-
+bool XMLPListReader::placed(Element element) {
     if (frames_.empty()) {
-        if (*element != Element::PList) return fail("the document's element is <" + std::string(tag) + ">, not <plist>");
-        frames_.push_back(Frame{Element::PList});
-        return;
+        if (element != Element::PList) return fail("the document's element is " + tagOf(element) + ", not <plist>"), false;
+        return true;
     }
     Frame& parent = frames_.back();
     switch (parent.element) {
         case Element::PList:
-            if (*element == Element::PList || *element == Element::Key) {
-                return fail("<" + std::string(tag) + "> cannot stand in <plist>");
+            if (element == Element::PList || element == Element::Key) {
+                return fail(tagOf(element) + " cannot stand in <plist>"), false;
             }
-            if (parent.full) return fail("<plist> holds more than one value");
-            break;
+            if (parent.full) return fail("<plist> holds more than one value"), false;
+            return true;
         case Element::Array:
-            if (*element == Element::PList || *element == Element::Key) {
-                return fail("<" + std::string(tag) + "> cannot stand in <array>");
+            if (element == Element::PList || element == Element::Key) {
+                return fail(tagOf(element) + " cannot stand in <array>"), false;
             }
-            break;
+            return true;
         case Element::Dict:
-            if (*element == Element::PList) return fail("<plist> cannot stand in <dict>");
-            if (*element == Element::Key && parent.key) return fail("a <key> is followed by another <key>, not a value");
-            if (*element != Element::Key && !parent.key) return fail("<" + std::string(tag) + "> in <dict> has no <key>");
-            break;
+            if (element == Element::PList) return fail("<plist> cannot stand in <dict>"), false;
+            if (element == Element::Key && parent.key) {
+                return fail("a <key> is followed by another <key>, not a value"), false;
+            }
+            if (element != Element::Key && !parent.key) return fail(tagOf(element) + " in <dict> has no <key>"), false;
+            return true;
         default:
-            return fail("<" + std::string(tag) + "> cannot stand inside a value element");
+            return fail(tagOf(element) + " cannot stand inside a value element"), false;
     }
+}
 
-    if (*element == Element::Array || *element == Element::Dict) {
+void XMLPListReader::start(Element element) {
+    if (!placed(element)) return;
+    if (frames_.empty()) {
+        frames_.push_back(Frame{Element::PList});
+        return;
+    }
+    if (element == Element::Array || element == Element::Dict) {
         if (depth_ + 1 > kMaxDepth) return fail(nestedTooDeep());
         ++depth_;
-        if (*element == Element::Array) {
+        if (element == Element::Array) {
             arrays_.emplace_back();
         } else {
             dicts_.emplace_back();
         }
     }
     text_.clear();
-    frames_.push_back(Frame{*element});
+    frames_.push_back(Frame{element});
 }
 
-void XMLPListReader::text(const char* text, size_t length) {
+void XMLPListReader::text(std::string_view text) {
     switch (frames_.back().element) {
         case Element::PList:
         case Element::Array:
         case Element::Dict:
         case Element::True:
         case Element::False:
-            for (size_t i = 0; i < length; ++i) {
-                if (!isXMLSpace(text[i])) return fail("text where only elements may stand");
+            for (char c : text) {
+                if (!isXMLSpace(c)) return fail("text where only elements may stand");
             }
             return;
         default:
-            text_.append(text, length);
+            text_.append(text);
     }
 }
 
-CFTypeRef XMLPListReader::leafValue(Element element) {
+void XMLPListReader::leaf(Element element, std::string_view text) {
+    if (!placed(element)) return;
+    if (element == Element::True || element == Element::False) {
+        for (char c : text) {
+            if (!isXMLSpace(c)) return fail("text where only elements may stand");
+        }
+    }
+    if (CFTypeRef value = leafValue(element, text)) store(element, value);
+}
+
+CFTypeRef XMLPListReader::leafValue(Element element, std::string_view text) {
     switch (element) {
         case Element::Key:
         case Element::String: {
-            if (!decodeUTF8(text_, units_)) return fail("the text is not well-formed UTF-8"), nullptr;
+            if (!decodeUTF8(text, units_)) return fail("the text is not well-formed UTF-8"), nullptr;
             if (element == Element::String && mutabilities_.leaves) {
                 Retained immutable(createString(units_));
                 return mutableCopy(immutable.get());
@@ -351,30 +397,30 @@ CFTypeRef XMLPListReader::leafValue(Element element) {
         }
         case Element::Integer: {
             IntegerBits value{};
-            switch (parseInteger(text_, value)) {
-                case IntegerResult::Malformed: return fail("\"" + text_ + "\" is not an integer"), nullptr;
+            switch (parseInteger(text, value)) {
+                case IntegerResult::Malformed: return fail("\"" + std::string(text) + "\" is not an integer"), nullptr;
                 case IntegerResult::OutOfRange:
-                    return fail("the integer " + std::string(trimmed(text_)) + " " + outsideIntegerRange()), nullptr;
+                    return fail("the integer " + std::string(trimmed(text)) + " " + outsideIntegerRange()), nullptr;
                 case IntegerResult::Ok: break;
             }
             return numberFromInteger(value);
         }
         case Element::Real: {
-            const std::optional<double> value = parseReal(text_);
-            if (!value) return fail("\"" + text_ + "\" is not a real number"), nullptr;
+            const std::optional<double> value = parseReal(text);
+            if (!value) return fail("\"" + std::string(text) + "\" is not a real number"), nullptr;
             CFNumberRef number = CFNumberCreate(nullptr, kCFNumberFloat64Type, &*value);
             if (!number) throw std::bad_alloc();
             return number;
         }
         case Element::Date: {
-            const std::optional<CFAbsoluteTime> time = parseDate(trimmed(text_));
-            if (!time) return fail("\"" + text_ + "\" is not a date of the form YYYY-MM-DDTHH:MM:SSZ"), nullptr;
+            const std::optional<CFAbsoluteTime> time = parseDate(trimmed(text));
+            if (!time) return fail("\"" + std::string(text) + "\" is not a date of the form YYYY-MM-DDTHH:MM:SSZ"), nullptr;
             CFDateRef date = CFDateCreate(nullptr, *time);
             if (!date) throw std::bad_alloc();
             return date;
         }
         case Element::Data: {
-            const std::optional<std::vector<uint8_t>> bytes = decodeBase64(text_);
+            const std::optional<std::vector<uint8_t>> bytes = decodeBase64(text);
             if (!bytes) return fail("the text of <data> is not base64"), nullptr;
             CFTypeRef data = mutabilities_.leaves ? static_cast<CFTypeRef>(CFDataCreateMutable(nullptr, 0))
                                                   : CFDataCreate(nullptr, bytes->data(), static_cast<CFIndex>(bytes->size()));
@@ -412,18 +458,24 @@ void XMLPListReader::end() {
             --depth_;
             return deliver(dict.detach());
         }
-        default: {
-            CFTypeRef value = leafValue(element);
-            if (!value) return;
-            frames_.pop_back();
-            if (element == Element::Key) {
-                ++made_;
-                frames_.back().key = value;
-                return;
-            }
-            return deliver(value);
-        }
+        default: return endLeaf(element, text_);
     }
+}
+
+void XMLPListReader::endLeaf(Element element, std::string_view text) {
+    CFTypeRef value = leafValue(element, text);
+    if (!value) return;
+    frames_.pop_back();
+    store(element, value);
+}
+
+void XMLPListReader::store(Element element, CFTypeRef value) {
+    if (element == Element::Key) {
+        ++made_;
+        frames_.back().key = value;
+        return;
+    }
+    deliver(value);
 }
 
 void XMLPListReader::deliver(CFTypeRef value) {

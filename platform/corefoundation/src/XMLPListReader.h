@@ -1,10 +1,12 @@
-// The reader of XML property lists, over expat.
+// The reader of XML property lists: a fast scanner of the common form, and
+// expat for every other.
 #pragma once
 
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
 #include "PListStringTable.h"
 #include "PListValues.h"
+#include "XMLPListScanner.h"
 
 #include <expat.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv::plists {
@@ -19,6 +22,15 @@ namespace tv::plists {
 // Reads an XML property list of untrusted bytes: a <plist> element holding
 // one value of the elements <dict> (of <key> and value pairs), <array>,
 // <string>, <integer>, <real>, <date>, <data>, <true/> and <false/>.
+//
+// Two tokenizers drive the same handling of the elements. XMLPListScanner
+// goes first: it reads the strict, common subset of XML that property lists
+// are written in straight from the bytes, and declines anything else. When
+// it declines, or the elements it gave make no list, everything made from
+// them is freed and expat reads the document again from its first byte:
+// expat is the reader of record, of every other form of XML and of every
+// error, whose text and line number are always expat's. So the list read,
+// or the error given, is the same whichever tokenizer read the bytes.
 //
 // Nothing outside the bytes is ever loaded, and a document that declares an
 // entity, or refers to one it does not declare, is refused. Every element
@@ -29,14 +41,22 @@ namespace tv::plists {
 // refused.
 //
 // Immutable strings of equal text (dictionary keys above all) are made once
-// and shared. The bytes go to expat in pieces, so its buffer stays small; the
+// and shared. The scanner hands over the text of a value as a view of the
+// bytes; the bytes go to expat in pieces, so its buffer stays small. The
 // working memory beyond the objects made is the stack of open elements, the
-// text of the element being read, and the table of strings made (see
-// PListStringTable).
+// text of the element being read (copied only from expat), and the table of
+// strings made (see PListStringTable).
 class XMLPListReader {
 public:
+    // Which tokenizer reads the bytes: the scanner, and expat when it
+    // declines (what every reading uses); or, for tests that compare the two,
+    // expat alone, or the scanner alone (which gives no list for a document
+    // it declines).
+    enum class Tokenizers { ScannerThenExpat, ExpatOnly, ScannerOnly };
+
     // The bytes must stay valid while the reader runs.
-    XMLPListReader(const uint8_t* bytes, size_t size, Mutabilities mutabilities) noexcept;
+    XMLPListReader(const uint8_t* bytes, size_t size, Mutabilities mutabilities,
+                   Tokenizers tokenizers = Tokenizers::ScannerThenExpat) noexcept;
     ~XMLPListReader();
     XMLPListReader(const XMLPListReader&) = delete;
     XMLPListReader& operator=(const XMLPListReader&) = delete;
@@ -46,7 +66,7 @@ public:
     CFPropertyListRef read(std::string& error);
 
 private:
-    enum class Element { PList, Array, Dict, Key, String, Integer, Real, Date, Data, True, False };
+    using Element = PListElement;
 
     struct Frame {
         Element element;
@@ -65,13 +85,30 @@ private:
                                             const XML_Char* notationName);
     static void XMLCALL onSkippedEntity(void* reader, const XML_Char* name, int isParameterEntity);
 
-    void start(const char* name);
+    // The list read by the scanner alone, or nullptr when it declined.
+    CFPropertyListRef scan();
+    CFPropertyListRef readWithExpat(std::string& error);
+
+    // The handling of the elements, whichever tokenizer found them.
+
+    // Whether the element may start where it stands; fails with the reason
+    // when not.
+    bool placed(Element element);
+    void start(Element element);
     void end();
-    void text(const char* text, size_t length);
+    void text(std::string_view text);
+    // A whole value element with its text: start(), text() and end() in one
+    // (without a frame of its own).
+    void leaf(Element element, std::string_view text);
+    // Ends the value element open last, of the text.
+    void endLeaf(Element element, std::string_view text);
+    // Hands the value of a finished value element (owned by the caller) on:
+    // a key to its <dict>, a value to the element around it.
+    void store(Element element, CFTypeRef value);
     // Hands a finished value (owned by the caller) to the element around it.
     void deliver(CFTypeRef value);
-    CFTypeRef leafValue(Element element);
-    // Stops the parser with the reason (the line is added).
+    CFTypeRef leafValue(Element element, std::string_view text);
+    // Stops the reading with the reason (expat's: with the line added).
     void fail(const std::string& reason);
     bool failed() const noexcept { return !error_.empty(); }
     void releaseAll() noexcept;
@@ -79,12 +116,13 @@ private:
     const uint8_t* bytes_;
     size_t size_;
     Mutabilities mutabilities_;
+    Tokenizers tokenizers_;
     XML_Parser parser_ = nullptr;
     std::vector<Frame> frames_;
     std::deque<ArrayBuilder> arrays_;      // of the open <array> elements
     std::deque<DictionaryBuilder> dicts_;  // of the open <dict> elements
     unsigned depth_ = 0;                   // open containers
-    std::string text_;                     // of the open leaf element
+    std::string text_;                     // of the open leaf element (from expat)
     std::u16string units_;                 // the same, decoded
     PListStringTable strings_;             // the immutable strings made
     size_t made_ = 0;                      // objects made

@@ -36,6 +36,23 @@ CF_EXPORT const char* TVCFEditRefusal(CFTypeRef cf);
  * set-user-ID program would run, while `secure` is true. */
 CF_EXPORT void TVCFSetSecureExecution(Boolean secure);
 
+/* How TVCFPropertyListCreateWithXMLTokenizers reads an XML property list:
+ * with the fast scanner of the common form and, for a document the scanner
+ * declines, expat (as CFPropertyListCreateFromXMLData reads); with expat
+ * alone; or with the scanner alone, which gives NULL and a reason for a
+ * document it declines. */
+typedef enum {
+    kTVCFXMLScannerThenExpat = 0,
+    kTVCFXMLExpatOnly = 1,
+    kTVCFXMLScannerOnly = 2
+} TVCFXMLTokenizers;
+
+/* CFPropertyListCreateFromXMLData (with the default allocator), its XML read
+ * as `tokenizers` says; a binary list is read as always. */
+CF_EXPORT CFPropertyListRef TVCFPropertyListCreateWithXMLTokenizers(CFDataRef xmlData, CFOptionFlags mutabilityOption,
+                                                                    TVCFXMLTokenizers tokenizers,
+                                                                    CFStringRef* errorString);
+
 CF_EXTERN_C_END
 
 #endif
