@@ -19,7 +19,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 namespace tv::plists {
@@ -214,32 +213,23 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         }
     } else {
         const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
-        const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
         const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
         const size_t firstPair = pairs_.size();
-        bool ok = true;
-        table.forEach([&](const void* key, const void* element) {
-            if (!ok) return;
-            if (writableKey(key, checkKeys)) {
-                pairs_.emplace_back(textOf(key), key, element);
-            } else {
-                ok = fail(keyProblem(key, checkKeys));
-            }
-        });
-        if (!ok) return kFailed;
-        std::sort(pairs_.begin() + static_cast<ptrdiff_t>(firstPair), pairs_.end(),
-                  [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        std::string problem;
+        if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem)) {
+            return fail(std::move(problem)), kFailed;
+        }
         const size_t count = pairs_.size() - firstPair;
         refs_.resize(first + 2 * count);
         // By index: the values gathered add their own pairs after these.
         for (size_t i = 0; i < count; ++i) {
-            const uint64_t key = add(std::get<1>(pairs_[firstPair + i]), "a dictionary key", depth + 1, false);
+            const uint64_t key = add(pairs_[firstPair + i].key, "a dictionary key", depth + 1, false);
             if (key == kFailed) return kFailed;
             refs_[first + i] = key;
         }
         for (size_t i = 0; i < count; ++i) {
             const uint64_t element =
-                add(std::get<2>(pairs_[firstPair + i]), "a dictionary value", depth + 1, checkValues);
+                add(pairs_[firstPair + i].value, "a dictionary value", depth + 1, checkValues);
             if (element == kFailed) return kFailed;
             refs_[first + count + i] = element;
         }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace tv::plists {
@@ -68,7 +67,7 @@ private:
     std::vector<Slot> slots_;
     // The key, key object and value of the dictionaries being gathered,
     // those of each nested one after those of the one around it.
-    std::vector<std::tuple<std::u16string_view, const void*, const void*>> pairs_;
+    std::vector<KeyedValue> pairs_;
     unsigned refSize_ = 1;
     std::string error_;
 

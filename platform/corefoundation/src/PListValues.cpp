@@ -2,12 +2,14 @@
 // leaves from file bytes.
 #include "PListValues.h"
 
+#include "DictionaryImpl.h"
 #include "Encodings.h"
 #include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFString.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -77,6 +79,26 @@ std::optional<IntegerBits> integerBits(CFNumberRef number) noexcept {
 
 std::string outsideIntegerRange() {
     return "lies outside the range -2^63 to 2^64 - 1 of property-list integers";
+}
+
+bool appendSortedPairs(CFDictionaryRef dictionary, std::vector<KeyedValue>& pairs, std::string& error) {
+    const DictionaryTable& table = dictionary->table;
+    const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
+    const size_t first = pairs.size();
+    bool ok = true;
+    table.forEach([&](const void* key, const void* value) {
+        if (!ok) return;
+        if (writableKey(key, checkKeys)) {
+            pairs.push_back(KeyedValue{reinterpret_cast<const __CFString*>(key)->text, key, value});
+        } else {
+            error = keyProblem(key, checkKeys);
+            ok = false;
+        }
+    });
+    if (!ok) return false;
+    std::sort(pairs.begin() + static_cast<ptrdiff_t>(first), pairs.end(),
+              [](const KeyedValue& a, const KeyedValue& b) { return a.keyText < b.keyText; });
+    return true;
 }
 
 bool decodeUTF8(std::string_view text, std::u16string& units) {

@@ -7,6 +7,7 @@
 #include "Runtime.h"
 
 #include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPropertyList.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv::plists {
 
@@ -83,6 +85,20 @@ CFStringRef stringFromASCII(const uint8_t* bytes, size_t count);
 CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count);
 // UTF-8 text; nullptr when it is not well-formed.
 CFStringRef stringFromUTF8(std::string_view text);
+
+// A dictionary's pair as the writers write it: the key's text, the key and
+// the value.
+struct KeyedValue {
+    std::u16string_view keyText;
+    const void* key;
+    const void* value;
+};
+
+// Appends the pairs of the dictionary to `pairs`, in the order of their keys'
+// UTF-16 code units (so equal dictionaries give equal bytes); false with
+// the reason in `error` when a key cannot be written (keyProblem()). Throws
+// std::bad_alloc.
+bool appendSortedPairs(CFDictionaryRef dictionary, std::vector<KeyedValue>& pairs, std::string& error);
 
 // The UTF-16 code units of UTF-8 text, in `units` (its storage is reused);
 // false when the text is not well-formed. Throws std::bad_alloc.

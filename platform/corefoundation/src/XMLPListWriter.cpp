@@ -285,35 +285,24 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
         out.put("<dict/>\n");
         return true;
     }
-    const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
     const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
     const size_t first = pairs_.size();
-    bool ok = true;
-    table.forEach([&](const void* key, const void* element) {
-        if (!ok) return;
-        if (writableKey(key, checkKeys)) {
-            pairs_.emplace_back(textOf(key), element);
-        } else {
-            ok = fail(keyProblem(key, checkKeys));
-        }
-    });
-    if (!ok) return false;
+    std::string problem;
+    if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem)) return fail(std::move(problem));
     const size_t end = pairs_.size();
-    std::sort(pairs_.begin() + static_cast<ptrdiff_t>(first), pairs_.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     out.put("<dict>\n");
     // By index: the values written add their own pairs after these.
     for (size_t i = first; i < end; ++i) {
-        if (i + kAhead < end) __builtin_prefetch(pairs_[i + kAhead].second);
+        if (i + kAhead < end) __builtin_prefetch(pairs_[i + kAhead].value);
         writeIndent(depth + 1, out);
         out.put("<key>");
-        if (const long bad = writeText(pairs_[i].first, out); bad >= 0) {
+        if (const long bad = writeText(pairs_[i].keyText, out); bad >= 0) {
             char code[24];
             std::snprintf(code, sizeof code, "U+%04lX", bad);
             return fail(std::string("a dictionary key holds a character that XML cannot carry (") + code + ")");
         }
         out.put("</key>\n");
-        if (!writeMember(pairs_[i].second, "a dictionary value", depth + 1, out, checkValues)) return false;
+        if (!writeMember(pairs_[i].value, "a dictionary value", depth + 1, out, checkValues)) return false;
     }
     pairs_.resize(first);
     writeIndent(depth, out);

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "PListOutput.h"
+#include "PListValues.h"
 #include "Runtime.h"
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tv::plists {
@@ -55,7 +55,7 @@ private:
     std::vector<CFTypeRef> path_;
     // The keys and values of the dictionaries being written, those of each
     // nested one after those of the one around it: one allocation for all.
-    std::vector<std::pair<std::u16string_view, const void*>> pairs_;
+    std::vector<KeyedValue> pairs_;
     std::string error_;
 };
 
