@@ -372,24 +372,20 @@ std::optional<Contender> libplist() {
     c.name = "libplist";
     c.run[kReadBinary] = read(true);
     c.run[kReadXML] = read(false);
-    c.run[kWriteXML] = [tree] {
-        char* out = nullptr;
-        uint32_t length = 0;
-        plist_to_xml(tree->get(), &out, &length);
-        benchmark::DoNotOptimize(out);
-        const bool written = out && length > 0;
-        plist_to_xml_free(out);
-        return written;
+    // Writes into memory libplist takes, and gives it back.
+    auto write = [tree](auto toFormat, auto freeOutput) {
+        return [tree, toFormat, freeOutput] {
+            char* out = nullptr;
+            uint32_t length = 0;
+            toFormat(tree->get(), &out, &length);
+            benchmark::DoNotOptimize(out);
+            const bool written = out && length > 0;
+            freeOutput(out);
+            return written;
+        };
     };
-    c.run[kWriteBinary] = [tree] {
-        char* out = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(tree->get(), &out, &length);
-        benchmark::DoNotOptimize(out);
-        const bool written = out && length > 0;
-        plist_to_bin_free(out);
-        return written;
-    };
+    c.run[kWriteXML] = write(plist_to_xml, plist_to_xml_free);
+    c.run[kWriteBinary] = write(plist_to_bin, plist_to_bin_free);
     // What it writes of the list, beside ours.
     char* out = nullptr;
     uint32_t length = 0;

@@ -97,6 +97,13 @@ class TestRatingPointer : public QObject {
                      QStringLiteral("the pointer's move to (%1, %2) never arrived").arg(global.x()).arg(global.y()));
     }
 
+    // Waits until the window system has put the resting pointer over star n.
+    bool WaitForPointerOver(const class ReasonWindow* editor, int n)
+    {
+        return Check(QTest::qWaitFor([&] { return Star(editor, n)->underMouse(); }, kWithin),
+                     QStringLiteral("the pointer never came over star %1").arg(n));
+    }
+
     bool WaitForRating(const class ReasonWindow* editor, const QString& rating)
     {
         return Check(QTest::qWaitFor([&] { return editor->lblRating()->text() == rating; }, kWithin),
@@ -212,8 +219,7 @@ void TestRatingPointer::appearingUnderThePointer()
     QString appeared;
     OpenEditor(isPro, opener, [&](class ReasonWindow* editor) {
         // The window system has put the pointer over the star.
-        if (!Check(QTest::qWaitFor([&] { return Star(editor, under)->underMouse(); }, kWithin),
-                   QStringLiteral("the pointer never came over star %1").arg(under)))
+        if (!WaitForPointerOver(editor, under))
             return;
         QCoreApplication::processEvents();
         appeared = editor->lblRating()->text();
@@ -231,8 +237,7 @@ void TestRatingPointer::appearingUnderThePointer()
     QCursor::setPos(resting);
     QString withinStar;
     OpenEditor(isPro, opener, [&](class ReasonWindow* editor) {
-        if (!Check(QTest::qWaitFor([&] { return Star(editor, under)->underMouse(); }, kWithin),
-                   QStringLiteral("the pointer never came over star %1").arg(under)))
+        if (!WaitForPointerOver(editor, under))
             return;
         const QString before = editor->lblRating()->text();
         if (!MovePointer(resting + QPoint(3, 2)))
@@ -297,8 +302,7 @@ void TestRatingPointer::messageClosingOverAStar()
         if (uncovered.isEmpty())
             return;
         const int n = uncovered.toInt();
-        if (!Check(QTest::qWaitFor([&] { return Star(editor, n)->underMouse(); }, kWithin),
-                   QStringLiteral("the pointer never came over star %1").arg(n)))
+        if (!WaitForPointerOver(editor, n))
             return;
         QCoreApplication::processEvents();
         afterwards = editor->lblRating()->text();
