@@ -354,16 +354,11 @@ std::optional<Text16> decodeUTF8(const uint8_t* bytes, size_t size, bool externa
         size -= 3;
     }
     if (size == 0) return makeText16(0);
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
     // At most one UTF-16 unit per byte; storage much larger than the text
     // needs is given back.
     Text16 text = makeText16(size);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t written = 0;
-    u_strFromUTF8(text.units.get(), static_cast<int32_t>(size), &written, reinterpret_cast<const char*>(bytes),
-                  static_cast<int32_t>(size), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    const auto length = static_cast<size_t>(written);
+    const size_t length = utf8Into(bytes, size, text.units.get());
+    if (length == kNotDecoded) return std::nullopt;
     if (length < size - size / 4) return copyText(std::u16string_view(text.units.get(), length));
     text.units[length] = u'\0';
     text.length = length;
