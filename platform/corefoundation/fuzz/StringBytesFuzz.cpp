@@ -8,8 +8,11 @@
 // one found alone, and the matches follow each other in the direction of
 // the search without overlapping. A mutable copy is normalized into each
 // form (normalizing again changes nothing) and mapped to upper and lower
-// case, and searched again.
+// case, and searched again. UTF-8 is read by the library's own decoder:
+// ICU's, which refuses the same ill-formed bytes, is its reference.
 #include <CoreFoundation/CoreFoundation.h>
+
+#include <unicode/ustring.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -141,6 +144,25 @@ void searchAndEdit(CFStringRef s, const uint8_t* data, size_t size) {
     CFRelease(target);
 }
 
+// The string made of UTF-8 bytes (or NULL) is what ICU makes of them.
+void checkAgainstICU(CFStringRef s, const uint8_t* bytes, size_t size, bool external) {
+    if (external && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        bytes += 3;
+        size -= 3;
+    }
+    std::vector<UChar> units(size + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &written, reinterpret_cast<const char*>(bytes),
+                  static_cast<int32_t>(size), &status);
+    check((s != nullptr) == static_cast<bool>(U_SUCCESS(status)));
+    if (!s) return;
+    check(CFStringGetLength(s) == written);
+    std::vector<UniChar> made(static_cast<size_t>(written) + 1);
+    CFStringGetCharacters(s, CFRangeMake(0, written), made.data());
+    for (int32_t i = 0; i < written; ++i) check(made[static_cast<size_t>(i)] == units[static_cast<size_t>(i)]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool external = data[1] & 1;
 
     CFStringRef s = CFStringCreateWithBytes(nullptr, data + 2, static_cast<CFIndex>(size - 2), encoding, external);
+    if (encoding == kCFStringEncodingUTF8) checkAgainstICU(s, data + 2, size - 2, external);
     if (!s) return 0;
     const CFIndex length = CFStringGetLength(s);
     const CFIndex maximum = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8);
