@@ -4,6 +4,7 @@
 #include "ArrayImpl.h"
 #include "DictionaryImpl.h"
 #include "Retained.h"
+#include "StringImpl.h"
 
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDate.h>
@@ -273,7 +274,8 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
             const unsigned unit = type == 0x5 ? 1 : 2;
             if (count > (end_ - pos) / unit) return fail("a string runs past the object area" + at(start)), nullptr;
             if (!spend(kObjectCost + 2 * count)) return nullptr;
-            CFStringRef string = unit == 1 ? stringFromASCII(bytes_ + pos, count) : stringFromUTF16BE(bytes_ + pos, count);
+            CFStringRef string = tv::stringFromBytes(unit == 1 ? kCFStringEncodingASCII : kCFStringEncodingUTF16BE,
+                                                     bytes_ + pos, unit * count, false);
             if (!string) {
                 fail(unit == 1 ? "an ASCII string holds a byte above 0x7F" + at(start)
                                : "a UTF-16 string holds an unpaired surrogate" + at(start));

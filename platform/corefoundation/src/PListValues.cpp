@@ -29,25 +29,8 @@ std::string keyProblem(const void* key, bool checkObject) {
     return {};
 }
 
-
 const char* typeName(CFTypeRef cf) noexcept {
     return typeClass(header(cf, "CFPropertyList")->typeID)->name;
-}
-
-CFStringRef stringFromBytes(const uint8_t* bytes, size_t count) {
-    auto units = std::make_unique<char16_t[]>(count + 1);
-    for (size_t i = 0; i < count; ++i) units[i] = bytes[i];
-    return adoptString(std::move(units), count);
-}
-
-CFStringRef stringFromASCII(const uint8_t* bytes, size_t count) {
-    std::optional<encodings::Text16> text = encodings::decode(kCFStringEncodingASCII, bytes, count, false);
-    return text ? adoptString(std::move(text->units), text->length) : nullptr;
-}
-
-CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count) {
-    std::optional<encodings::Text16> text = encodings::decode(kCFStringEncodingUTF16BE, bytes, 2 * count, false);
-    return text ? adoptString(std::move(text->units), text->length) : nullptr;
 }
 
 CFNumberRef numberFromInteger(IntegerBits integer) {
@@ -107,12 +90,6 @@ bool decodeUTF8(std::string_view text, std::u16string& units) {
     if (length == encodings::kNotDecoded) return false;
     units.resize(length);
     return true;
-}
-
-CFStringRef stringFromUTF8(std::string_view text) {
-    std::u16string units;
-    if (!decodeUTF8(text, units)) return nullptr;
-    return createString(units);
 }
 
 CFTypeRef mutableCopy(CFTypeRef leaf) {

@@ -76,16 +76,6 @@ inline bool writableKey(const void* key, bool checkObject) noexcept {
     return key && (!checkObject || isObject(key)) && kindOf(key) == Kind::String;
 }
 
-// New immutable strings, owned by the caller; each throws std::bad_alloc.
-// Bytes of one byte per character (a byte above 0x7F is taken as Latin-1).
-CFStringRef stringFromBytes(const uint8_t* bytes, size_t count);
-// ASCII bytes; nullptr when a byte lies above 0x7F.
-CFStringRef stringFromASCII(const uint8_t* bytes, size_t count);
-// `count` big-endian UTF-16 code units; nullptr when a surrogate is unpaired.
-CFStringRef stringFromUTF16BE(const uint8_t* bytes, size_t count);
-// UTF-8 text; nullptr when it is not well-formed.
-CFStringRef stringFromUTF8(std::string_view text);
-
 // A dictionary's pair as the writers write it: the key's text, the key and
 // the value.
 struct KeyedValue {

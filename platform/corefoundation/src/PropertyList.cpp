@@ -5,6 +5,7 @@
 #include "BinaryPListReader.h"
 #include "BinaryPListWriter.h"
 #include "PListValues.h"
+#include "StringImpl.h"
 #include "XMLPListReader.h"
 #include "XMLPListWriter.h"
 
@@ -148,9 +149,10 @@ CFIndex writeList(CFPropertyListRef list, CFWriteStreamRef stream, CFPropertyLis
 // A new string of the message; nullptr when even that cannot be made.
 CFStringRef messageString(const std::string& message) noexcept {
     return tv::guarded<CFStringRef>(nullptr, [&]() -> CFStringRef {
-        CFStringRef text = tv::plists::stringFromUTF8(message);
-        return text ? text
-                    : tv::plists::stringFromBytes(reinterpret_cast<const uint8_t*>(message.data()), message.size());
+        // UTF-8, or else (a message that quotes outside bytes) ISO Latin-1.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(message.data());
+        CFStringRef text = tv::stringFromBytes(kCFStringEncodingUTF8, bytes, message.size(), false);
+        return text ? text : tv::stringFromBytes(kCFStringEncodingISOLatin1, bytes, message.size(), false);
     });
 }
 
