@@ -369,6 +369,38 @@ TEST_F(StringTest, ASCIIBytesWithAHighByteAnywhereGiveNull) {
     }
 }
 
+TEST_F(StringTest, ShortBytesWithOneHighByteAnywhereDecodeExactly) {
+    // Every length a short text is widened in blocks of eight with an
+    // overlapping last block, and the one non-ASCII byte at every place.
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at <= length; ++at) {  // at == length: none
+            SCOPED_TRACE(testing::Message() << length << " bytes, high byte at " << at);
+            std::vector<UInt8> bytes(length);
+            for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<UInt8>('a' + i % 26);
+            std::string utf8(bytes.begin(), bytes.end());
+            if (at < length) {
+                bytes[at] = 0xE9;
+                utf8.replace(at, 1, "\xC3\xA9");
+            }
+            const std::vector<UInt8> utf8Bytes(utf8.begin(), utf8.end());
+
+            CFOwned<CFStringRef> ascii = makeString(kCFStringEncodingASCII, bytes);
+            EXPECT_EQ(ascii != nullptr, at == length);
+            const std::pair<CFStringEncoding, const std::vector<UInt8>*> made[] = {
+                {kCFStringEncodingISOLatin1, &bytes}, {kCFStringEncodingUTF8, &utf8Bytes}};
+            for (const auto& [encoding, encoded] : made) {
+                CFOwned<CFStringRef> s = makeString(encoding, *encoded);
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(CFStringGetLength(s.get()), static_cast<CFIndex>(length));
+                EXPECT_EQ(utf8Of(s.get()), utf8);
+                if (ascii) {
+                    EXPECT_TRUE(CFEqual(s.get(), ascii.get()));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StringTest, Latin1AndASCIIConversionOfLongTextsStopsOrSubstitutes) {
     // Text of 100 code points that the encoding holds, with characters it
     // does not hold at `at` and `at` + 40 (each a unit or a surrogate pair).

@@ -263,11 +263,38 @@ size_t firstUnpairedSurrogate(const char16_t* units, size_t length) noexcept {
 // instructions from -O2 on, with no cost model to talk it out of them.
 constexpr size_t kRun = 32;
 
+// Short text goes eight bytes at a time, as one word and one vector.
+constexpr size_t kByteBlock = 8;
+
+// Whether none of the eight bytes at `at` has its high bit set.
+inline bool asciiBlock(const uint8_t* bytes, size_t at) noexcept {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+// The eight bytes at `at` as the UTF-16 units of the same values at `at`.
+inline void widenBlock(const uint8_t* __restrict bytes, size_t at, char16_t* __restrict units) noexcept {
+    using Bytes = uint8_t __attribute__((vector_size(kByteBlock)));
+    using Units = uint16_t __attribute__((vector_size(2 * kByteBlock)));
+    Bytes block;
+    std::memcpy(&block, bytes + at, sizeof block);
+    const Units wide = __builtin_convertvector(block, Units);
+    std::memcpy(units + at, &wide, sizeof wide);
+}
+
 // Each byte as the UTF-16 unit of the same value.
 void widen(const uint8_t* __restrict bytes, char16_t* __restrict units, size_t count) noexcept {
     size_t i = 0;
     for (; i + kRun <= count; i += kRun) {
         for (size_t j = 0; j < kRun; ++j) units[i + j] = bytes[i + j];
+    }
+    if (count >= kByteBlock) {
+        for (; i + kByteBlock <= count; i += kByteBlock) widenBlock(bytes, i, units);
+        // The rest as the eight bytes ending the text, overlapping units
+        // already written with the same values.
+        if (i < count) widenBlock(bytes, count - kByteBlock, units);
+        return;
     }
     for (; i < count; ++i) units[i] = bytes[i];
 }
@@ -823,11 +850,13 @@ std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, si
 
 size_t widenASCII(const uint8_t* __restrict bytes, size_t size, char16_t* __restrict out) noexcept {
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ull) break;
-        for (size_t j = 0; j < 8; ++j) out[i + j] = bytes[i + j];
+    if (size >= kByteBlock) {
+        for (; i + kByteBlock <= size && asciiBlock(bytes, i); i += kByteBlock) widenBlock(bytes, i, out);
+        // The rest as the eight bytes ending the text, as in widen().
+        if (i == size || (i + kByteBlock > size && asciiBlock(bytes, size - kByteBlock))) {
+            if (i < size) widenBlock(bytes, size - kByteBlock, out);
+            return size;
+        }
     }
     for (; i < size && bytes[i] < 0x80; ++i) out[i] = bytes[i];
     return i;

@@ -147,7 +147,12 @@ CFStringRef stringFromBytes(CFStringEncoding encoding, const uint8_t* bytes, siz
                     bytes += 3;
                     size -= 3;
                 }
-                return makeShortString(size, [&](char16_t* units) { return encodings::utf8Into(bytes, size, units); });
+                return makeShortString(size, [&](char16_t* units) {
+                    const size_t ascii = encodings::widenASCII(bytes, size, units);
+                    if (ascii == size) return size;
+                    const size_t rest = encodings::utf8Into(bytes + ascii, size - ascii, units + ascii);
+                    return rest == encodings::kNotDecoded ? rest : ascii + rest;
+                });
             case kCFStringEncodingASCII:
                 return makeShortString(size, [&](char16_t* units) {
                     return encodings::widenASCII(bytes, size, units) == size ? size : encodings::kNotDecoded;
