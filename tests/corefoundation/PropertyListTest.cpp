@@ -539,6 +539,7 @@ TEST_F(PropertyListTest, WritersRefuseValuesTheFormatCannotCarry) {
     const Case cases[] = {
         {"a null in a dictionary", dictionary({{key.get(), kCFNull}}).release(), "CFNull"},
         {"a URL in an array", array({url.get()}).release(), "CFURL"},
+        {"a URL deeper in, before a null", array({array({url.get()}).get(), kCFNull}).release(), "CFURL"},
         {"a number as a key", dictionary({{integer(1).get(), key.get()}}).release(), "not a string"},
         {"an array holding itself", CFRetain(selfHolding.get()), "holds itself"},
         {"a dictionary holding itself", CFRetain(selfDict.get()), "holds itself"},

@@ -52,6 +52,27 @@ void putBigEndian(PListOutput& out, uint64_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
+// Each of `count` values as `width` bytes (1, 2, 4 or 8), most significant
+// first, one after the other from `out` on.
+void putBigEndianAll(char* out, const uint64_t* values, size_t count, unsigned width) noexcept {
+    const auto each = [&]<unsigned kWidth>() {
+        for (size_t i = 0; i < count; ++i, out += kWidth) {
+            if constexpr (std::endian::native == std::endian::little) {
+                const uint64_t big = __builtin_bswap64(values[i] << (8 * (8 - kWidth)));
+                std::memcpy(out, &big, kWidth);
+            } else {
+                for (unsigned k = 0; k < kWidth; ++k) out[k] = static_cast<char>(values[i] >> (8 * (kWidth - 1 - k)));
+            }
+        }
+    };
+    switch (width) {
+        case 1: return each.template operator()<1>();
+        case 2: return each.template operator()<2>();
+        case 4: return each.template operator()<4>();
+        default: return each.template operator()<8>();
+    }
+}
+
 // Whether every unit of the text is ASCII.
 bool isASCII(std::u16string_view text) noexcept {
     size_t i = 0;
@@ -115,26 +136,27 @@ bool BinaryPListWriter::sameValue(const Entry& a, const Entry& b) const noexcept
     }
 }
 
-uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned depth, bool checkObject) {
-    if (!value) return fail(std::string(what) + " is NULL"), kFailed;
-    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object"), kFailed;
+bool BinaryPListWriter::describe(const void* value, const char* what, bool checkObject, Entry& entry,
+                                 std::string& problem) const {
+    if (!value) return problem = std::string(what) + " is NULL", false;
+    if (checkObject && !isObject(value)) return problem = std::string(what) + " is not an object", false;
 
-    Entry entry{value, kindOf(value), NumberForm::Integer64, true, 0, 0, 0};
+    entry = Entry{value, kindOf(value), NumberForm::Integer64, true, 0, 0, 0};
     switch (entry.kind) {
         case Kind::String: {
             const std::u16string_view text = textOf(value);
             entry.hash = hashMemory(text.data(), 2 * text.size());
-            break;
+            return true;
         }
         case Kind::Data: {
             const std::string_view bytes = bytesOf(value);
             entry.hash = hashMemory(bytes.data(), bytes.size());
-            break;
+            return true;
         }
         case Kind::Date:
             entry.bits = std::bit_cast<uint64_t>(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value)));
             entry.hash = mix(entry.bits);
-            break;
+            return true;
         case Kind::Number: {
             const auto number = static_cast<CFNumberRef>(value);
             const CFNumberType type = CFNumberGetType(number);
@@ -145,20 +167,63 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
                 entry.bits = std::bit_cast<uint64_t>(real);
             } else {
                 const std::optional<IntegerBits> integer = integerBits(number);
-                if (!integer) return fail("an integer " + outsideIntegerRange()), kFailed;
+                if (!integer) return problem = "an integer " + outsideIntegerRange(), false;
                 entry.form = integer->pastSigned ? NumberForm::Unsigned64 : NumberForm::Integer64;
                 entry.bits = integer->bits;
             }
             entry.hash = mix(entry.bits) + static_cast<size_t>(entry.form);
-            break;
+            return true;
         }
         case Kind::Boolean:
         case Kind::Array:
-        case Kind::Dictionary: entry.hash = mix(reinterpret_cast<uintptr_t>(value)); break;
+        case Kind::Dictionary: entry.hash = mix(reinterpret_cast<uintptr_t>(value)); return true;
         case Kind::Other:
-            return fail(std::string("property lists cannot hold objects of type ") + typeName(value)), kFailed;
+            problem = std::string("property lists cannot hold objects of type ") + typeName(value);
+            return false;
     }
+    return false;
+}
 
+uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned depth, bool checkObject) {
+    Entry entry;
+    std::string problem;
+    if (!describe(value, what, checkObject, entry, problem)) return fail(std::move(problem)), kFailed;
+    return insert(entry, depth);
+}
+
+template <class ValueAt>
+bool BinaryPListWriter::addAll(size_t count, ValueAt&& valueAt, const char* what, unsigned depth, bool checkObject,
+                               size_t firstRef) {
+    // The children in batches: each one described first and the slot where
+    // its lookup begins fetched, so that the lookups of a batch wait for
+    // memory together rather than one after the other.
+    constexpr size_t kBatch = 8;
+    Entry batch[kBatch];
+    std::string problem;
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t size = std::min(kBatch, count - start);
+        size_t described = 0;
+        for (; described < size; ++described) {
+            // The values of the next batch are fetched while this one is.
+            if (start + kBatch + described < count) __builtin_prefetch(valueAt(start + kBatch + described));
+            Entry& entry = batch[described];
+            if (!describe(valueAt(start + described), what, checkObject, entry, problem)) break;
+            if (!slots_.empty()) __builtin_prefetch(&slots_[entry.hash & (slots_.size() - 1)]);
+        }
+        // Those before one that cannot be written come first, so that the
+        // reason given is that of the first value in the list's order.
+        for (size_t i = 0; i < described; ++i) {
+            const uint64_t child = insert(batch[i], depth);
+            if (child == kFailed) return false;
+            refs_[firstRef + start + i] = child;
+        }
+        if (described < size) return fail(std::move(problem));
+    }
+    return true;
+}
+
+uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
+    const void* const value = entry.object;
     if (2 * (objects_.size() + 1) > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     const auto tag = static_cast<uint32_t>(entry.hash >> 32);
@@ -203,13 +268,8 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         const std::vector<const void*>& values = array->values;
         const bool check = !retainsObjects(array->callbacks.retain);
         refs_.resize(first + values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            // The elements lie anywhere in memory: the next ones are fetched
-            // while this one is gathered.
-            if (i + 2 < values.size()) __builtin_prefetch(values[i + 2]);
-            const uint64_t child = add(values[i], "an array element", depth + 1, check);
-            if (child == kFailed) return kFailed;
-            refs_[first + i] = child;
+        if (!addAll(values.size(), [&](size_t i) { return values[i]; }, "an array element", depth + 1, check, first)) {
+            return kFailed;
         }
     } else {
         const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
@@ -222,16 +282,11 @@ uint64_t BinaryPListWriter::add(const void* value, const char* what, unsigned de
         const size_t count = pairs_.size() - firstPair;
         refs_.resize(first + 2 * count);
         // By index: the values gathered add their own pairs after these.
-        for (size_t i = 0; i < count; ++i) {
-            const uint64_t key = add(pairs_[firstPair + i].key, "a dictionary key", depth + 1, false);
-            if (key == kFailed) return kFailed;
-            refs_[first + i] = key;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const uint64_t element =
-                add(pairs_[firstPair + i].value, "a dictionary value", depth + 1, checkValues);
-            if (element == kFailed) return kFailed;
-            refs_[first + count + i] = element;
+        if (!addAll(count, [&](size_t i) { return pairs_[firstPair + i].key; }, "a dictionary key", depth + 1, false,
+                    first) ||
+            !addAll(count, [&](size_t i) { return pairs_[firstPair + i].value; }, "a dictionary value", depth + 1,
+                    checkValues, first + count)) {
+            return kFailed;
         }
         pairs_.resize(firstPair);
     }
@@ -333,11 +388,7 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
                                                            : static_cast<const __CFDictionary*>(object)->table.count();
             const size_t refs = entry.kind == Kind::Array ? count : 2 * count;
             writeCount(out, entry.kind == Kind::Array ? kArray : kDictionary, count);
-            char* bytes = out.extend(refs * refSize_);
-            for (size_t i = 0; i < refs; ++i) {
-                const uint64_t ref = refs_[entry.firstRef + i];
-                for (unsigned k = 0; k < refSize_; ++k) *bytes++ = static_cast<char>(ref >> (8 * (refSize_ - 1 - k)));
-            }
+            putBigEndianAll(out.extend(refs * refSize_), refs_.data() + entry.firstRef, refs, refSize_);
             return;
         }
         case Kind::Other:
@@ -356,10 +407,7 @@ void BinaryPListWriter::write(PListOutput& out) const {
     }
     const uint64_t tableOffset = out.count() - start;
     const unsigned offsetSize = widthOf(offsets.back());
-    char* table = out.extend(offsets.size() * offsetSize);
-    for (uint64_t offset : offsets) {
-        for (unsigned k = 0; k < offsetSize; ++k) *table++ = static_cast<char>(offset >> (8 * (offsetSize - 1 - k)));
-    }
+    putBigEndianAll(out.extend(offsets.size() * offsetSize), offsets.data(), offsets.size(), offsetSize);
 
     // The trailer: six unused bytes, the two sizes, the number of objects,
     // the index of the root and where the offset table begins.

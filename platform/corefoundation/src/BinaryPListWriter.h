@@ -45,6 +45,16 @@ private:
     // The index of the value, gathered with everything in it when new;
     // kFailed (with error_ set) when the value cannot be written.
     uint64_t add(const void* value, const char* what, unsigned depth, bool checkObject);
+    // The value's entry (its kind, hash and, for numbers and dates, bits);
+    // false with the reason in `problem` when it cannot be written.
+    bool describe(const void* value, const char* what, bool checkObject, Entry& entry, std::string& problem) const;
+    // add() of a described value.
+    uint64_t insert(Entry entry, unsigned depth);
+    // add() of `count` values, valueAt(i) the i-th, their indices stored in
+    // refs_ from `firstRef` on; false (with error_ set) at the first value
+    // that cannot be written.
+    template <class ValueAt>
+    bool addAll(size_t count, ValueAt&& valueAt, const char* what, unsigned depth, bool checkObject, size_t firstRef);
     bool sameValue(const Entry& entry, const Entry& other) const noexcept;
     void grow();
     bool fail(std::string reason);

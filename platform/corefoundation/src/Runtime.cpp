@@ -316,19 +316,44 @@ CFHashCode hashBytes(const void* data, size_t size) noexcept {
 }
 
 CFHashCode hashMemory(const void* data, size_t size) noexcept {
+    // Two independent lanes of eight bytes, so that one multiplication need
+    // not wait for the other; the last bytes read as one word, overlapping
+    // those before them, rather than copied one by one.
+    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    const auto word = [bytes](size_t at) {
+        uint64_t w;
+        std::memcpy(&w, bytes + at, sizeof w);
+        return w;
+    };
+    const auto step = [](uint64_t lane, uint64_t w, int rotation) {
+        return std::rotl((lane ^ w) * kMultiplier, rotation);
+    };
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ size, b = 0xC2B2AE3D27D4EB4Full;
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    for (; i + 16 <= size; i += 16) {
+        a = step(a, word(i), 29);
+        b = step(b, word(i + 8), 31);
     }
-    if (i < size) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, size - i);
-        hash = std::rotl((hash ^ word) * 0xff51afd7ed558ccdull, 29);
+    if (size - i >= 8) {
+        a = step(a, word(i), 29);
+        i += 8;
     }
+    if (const size_t rest = size - i) {  // 1 to 7 bytes
+        uint64_t w;
+        if (size >= 8) {
+            w = word(size - 8) >> (8 * (8 - rest));
+        } else if (rest >= 4) {
+            uint32_t low, high;
+            std::memcpy(&low, bytes + i, 4);
+            std::memcpy(&high, bytes + size - 4, 4);
+            w = low | uint64_t(high) << 32;
+        } else {
+            w = bytes[i] | uint64_t(bytes[i + rest / 2]) << 8 | uint64_t(bytes[size - 1]) << 16;
+        }
+        b = step(b, w, 31);
+    }
+    uint64_t hash = a ^ std::rotl(b, 17);
     hash ^= hash >> 32;
     hash *= 0xc4ceb9fe1a85ec53ull;
     return static_cast<CFHashCode>(hash ^ (hash >> 29));
