@@ -141,7 +141,7 @@ bool BinaryPListWriter::describe(const void* value, const char* what, bool check
     if (!value) return problem = std::string(what) + " is NULL", false;
     if (checkObject && !isObject(value)) return problem = std::string(what) + " is not an object", false;
 
-    entry = Entry{value, kindOf(value), NumberForm::Integer64, true, 0, 0, 0};
+    entry = Entry{value, 0, {0}, kindOf(value), NumberForm::Integer64, true};
     switch (entry.kind) {
         case Kind::String: {
             const std::u16string_view text = textOf(value);

@@ -34,13 +34,16 @@ private:
 
     struct Entry {
         CFTypeRef object;
+        size_t hash;
+        union {
+            uint64_t bits;    // numbers and dates: the value's bits
+            size_t firstRef;  // containers: where their references begin in refs_
+        };
         Kind kind;
         NumberForm form;
-        bool done;        // containers: every value in it was gathered
-        uint64_t bits;    // numbers and dates: the value's bits
-        size_t hash;
-        size_t firstRef;  // containers: where their references begin in refs_
+        bool done;  // containers: every value in it was gathered
     };
+    static_assert(sizeof(Entry) <= 32);
 
     // The index of the value, gathered with everything in it when new;
     // kFailed (with error_ set) when the value cannot be written.
