@@ -21,9 +21,9 @@ class PictureCanvas;
 // rating is picked by moving the pointer onto one of ten stars r1..r10; the
 // hidden label lblRating shows it. A star that the editor brings under a
 // pointer that has not moved (as it appears, or as a message in front of it
-// goes) rates nothing until the pointer has left it. After a successful save it reports the
-// side it saved (Saved) and closes. Closing ends the instance; the accessor
-// builds a fresh one.
+// goes) rates nothing until the pointer has left it. After a successful save
+// it reports the side it saved (Saved) and closes. Closing ends the
+// instance; the accessor builds a fresh one.
 class ReasonWindow : public EditorDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -119,6 +121,36 @@ TEST(ObjectSlabsTest, EveryBlockSizeIsAlignedAndLiveOnlyAtItsStartWhileMarked) {
         EXPECT_EQ(ObjectSlabs::check(b), Check::Live) << "a neighbour marked free with it";
         ObjectSlabs::markLive(a);
     }
+}
+
+TEST(ObjectSlabsTest, NewSlabsOnMemoryThatHeldOtherBytesHaveNoLiveBlockYet) {
+    // Memory the allocator hands out again rather than fresh from the
+    // kernel: large requests come from the heap, and a freed large block
+    // full of set bits stays there for the slabs' next group. (Builds with
+    // an allocator of their own, as under the sanitizers, may ignore this.)
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    constexpr size_t kDirtyBytes = size_t{8} << 20;
+    void* dirty = std::malloc(kDirtyBytes);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xFF, kDirtyBytes);
+    asm volatile("" : : "r"(dirty) : "memory");  // the bytes are written before the block is freed
+    void* after = std::malloc(64);  // keeps the freed block from the heap's top
+    std::free(dirty);
+
+    // Blocks until the pool is used up and new groups of slabs were made.
+    LiveBlocks live(ObjectSlabs::kLargestBlock);
+    const size_t slabsBefore = ObjectSlabs::usage().slabs;
+    while (ObjectSlabs::usage().slabs < slabsBefore + 2 * 16) ASSERT_NE(live.add(), nullptr);
+    for (void* block : live.blocks()) {
+        for (size_t offset = 16; offset < ObjectSlabs::kLargestBlock; offset += 16) {
+            ASSERT_EQ(ObjectSlabs::check(at(block, static_cast<ptrdiff_t>(offset))), Check::NotLive)
+                << "inside a block, offset " << offset;
+        }
+        ASSERT_EQ(ObjectSlabs::check(block), Check::Live);
+    }
+    live.freeAll();
+    std::free(after);
 }
 
 TEST(ObjectSlabsTest, AFreedBlockIsNotLiveUntilItHoldsAnObjectAgain) {

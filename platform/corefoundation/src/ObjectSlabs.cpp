@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -140,9 +141,14 @@ struct ObjectSlabs::Shared {
             const long page = ::sysconf(_SC_PAGESIZE);
             pageBytes = page > 0 ? static_cast<size_t>(page) : 4096;
         }
+        static_assert(sizeof(Slab) <= kLiveMapOffset, "the header ends before the live map");
         for (size_t i = 0; i < kGroupSlabs; ++i) {
             char* at = static_cast<char*>(memory) + i * kSlabBytes;
             Slab* slab = new (at) Slab;
+            // The memory may have held anything before (the allocator's
+            // fresh pages are zero, its reused ones are not): no block is
+            // live yet.
+            std::memset(at + kLiveMapOffset, 0, kLiveMapBytes);
             TV_SLABS_POISON(at + kFirstBlock, kSlabBytes - kFirstBlock);
             const uintptr_t entry = (reinterpret_cast<uintptr_t>(at) >> kSlabShift) & (kMapEntries - 1);
             maps[i]->slabs[entry].store(slab, std::memory_order_release);

@@ -147,6 +147,7 @@ CFStringRef stringFromBytes(CFStringEncoding encoding, const uint8_t* bytes, siz
                     bytes += 3;
                     size -= 3;
                 }
+                // Mostly ASCII: widened without entering the decoder's loop.
                 return makeShortString(size, [&](char16_t* units) {
                     const size_t ascii = encodings::widenASCII(bytes, size, units);
                     if (ascii == size) return size;
