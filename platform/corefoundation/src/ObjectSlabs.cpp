@@ -365,12 +365,15 @@ void ObjectSlabs::releaseElsewhere(Slab* slab, FreeBlock* block, unsigned c) noe
     do {
         setLink(block, head);
     } while (!slab->given.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
-    // The owner looks at its full slabs again when it runs out.
+    // The owner looks at its full slabs again when it runs out. The owner
+    // is read again: the slab may have passed to another thread since it
+    // was read above (one that took what was given before this block).
+    owner = slab->owner.load(std::memory_order_acquire);
     if (!head && owner) owner->given[c].store(true, std::memory_order_release);
     // The owner may have ended meanwhile, before it could take this block:
     // then it is taken back here. (A slab's memory stays in place for the
     // whole run, so looking at it again is safe.)
-    if (!slab->owner.load(std::memory_order_acquire)) {
+    if (!owner) {
         Shared& shared = Shared::state();
         std::lock_guard lock(shared.mutex);
         if (!slab->owner.load(std::memory_order_relaxed) && Shared::ownerless(slab)) shared.settle(slab, c);
