@@ -299,19 +299,6 @@ void widen(const uint8_t* __restrict bytes, char16_t* __restrict units, size_t c
     for (; i < count; ++i) units[i] = bytes[i];
 }
 
-// Whether no byte has its high bit set.
-bool allASCII(const uint8_t* bytes, size_t count) noexcept {
-    uint8_t all = 0;
-    size_t i = 0;
-    for (; i + kRun <= count; i += kRun) {
-        uint8_t run = 0;
-        for (size_t j = 0; j < kRun; ++j) run |= bytes[i + j];
-        all |= run;
-    }
-    for (; i < count; ++i) all |= bytes[i];
-    return (all & 0x80) == 0;
-}
-
 // Narrows the leading whole runs of units that are all below `bound` (0x80
 // or 0x100) to one byte each, into `out` (only counts them when kWrite is
 // false): the units narrowed, a multiple of kRun no greater than `count`.
@@ -331,9 +318,8 @@ size_t narrowRuns(const char16_t* __restrict units, uint8_t* __restrict out, siz
 }
 
 std::optional<Text16> decodeASCII(const uint8_t* bytes, size_t size) {
-    if (!allASCII(bytes, size)) return std::nullopt;
     Text16 text = makeText16(size);
-    widen(bytes, text.units.get(), size);
+    if (widenASCII(bytes, size, text.units.get()) != size) return std::nullopt;
     return text;
 }
 
@@ -376,9 +362,10 @@ std::optional<Text16> decodeUTF32(const uint8_t* bytes, size_t size, Order order
 }
 
 std::optional<Text16> decodeUTF8(const uint8_t* bytes, size_t size, bool external) {
-    if (external && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        bytes += 3;
-        size -= 3;
+    if (external) {
+        const size_t mark = utf8MarkBytes(bytes, size);
+        bytes += mark;
+        size -= mark;
     }
     if (size == 0) return makeText16(0);
     // At most one UTF-16 unit per byte; storage much larger than the text

@@ -55,6 +55,12 @@ std::optional<Text16> decode(CFStringEncoding encoding, const uint8_t* bytes, si
 // stall of the processor on these short paths.)
 constexpr size_t kNotDecoded = SIZE_MAX;
 
+// The bytes of the UTF-8 byte order mark at the start of the bytes: 3, or
+// 0 when they do not start with one.
+constexpr size_t utf8MarkBytes(const uint8_t* bytes, size_t size) noexcept {
+    return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+}
+
 // Well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF)
 // decoded into `out`, which has room for `size` units: the units written,
 // or kNotDecoded when the bytes are not well-formed.

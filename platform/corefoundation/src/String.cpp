@@ -137,15 +137,18 @@ CFStringRef createString(std::u16string_view text) {
 }
 
 CFStringRef stringFromBytes(CFStringEncoding encoding, const uint8_t* bytes, size_t size, bool externalRepresentation) {
-    // Short text in the usual encodings is decoded on the stack and kept
-    // inside the string: one allocation in all.
+    // Short text in the usual encodings is decoded straight into the string
+    // object, where it is kept: one allocation in all (and that object given
+    // back when the bytes are not valid).
     constexpr size_t kShort = 128;
+    static_assert(keptInside(kShort));
     if (size <= kShort) {
         switch (encoding) {
             case kCFStringEncodingUTF8:
-                if (externalRepresentation && size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-                    bytes += 3;
-                    size -= 3;
+                if (externalRepresentation) {
+                    const size_t mark = encodings::utf8MarkBytes(bytes, size);
+                    bytes += mark;
+                    size -= mark;
                 }
                 // Mostly ASCII: widened without entering the decoder's loop.
                 return makeShortString(size, [&](char16_t* units) {

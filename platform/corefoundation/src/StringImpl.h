@@ -78,36 +78,22 @@ inline void copyUnits(char16_t* to, const void* from, size_t count) noexcept {
     }
 }
 
-// A new string of `length` UTF-16 units, which `fill(char16_t* units)`
-// writes, owned by the caller. Short text is kept inside the object. Throws
-// std::bad_alloc.
-template <class Fill>
-CFStringRef makeString(size_t length, Fill&& fill) {
-    const size_t textBytes = (length + 1) * sizeof(char16_t);
-    if (length < ObjectSlabs::kLargestBlock && sizeof(__CFString) + textBytes <= ObjectSlabs::kLargestBlock) {
-        __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, textBytes);
-        auto* units = static_cast<char16_t*>(trailingBytesOf(s));
-        fill(units);
-        units[length] = u'\0';
-        s->text = std::u16string_view(units, length);
-        return s;
-    }
-    auto storage = std::make_unique_for_overwrite<char16_t[]>(length + 1);
-    fill(storage.get());
-    storage[length] = u'\0';
-    return adoptString(std::move(storage), length);
+// Whether text of `length` units, with its zero unit, is kept inside the
+// string object (the length is looked at first, so that the size cannot
+// wrap around).
+constexpr bool keptInside(size_t length) noexcept {
+    return length < ObjectSlabs::kLargestBlock &&
+           sizeof(__CFString) + (length + 1) * sizeof(char16_t) <= ObjectSlabs::kLargestBlock;
 }
 
 // A new short string of at most `maxLength` UTF-16 units, kept inside the
 // object, which `fill(char16_t* units)` writes, answering how many it wrote:
 // more than `maxLength` gives no string. Owned by the caller. Throws
-// std::bad_alloc.
+// std::bad_alloc, also when `maxLength` units are not kept inside.
 template <class Fill>
 CFStringRef makeShortString(size_t maxLength, Fill&& fill) {
-    const size_t textBytes = (maxLength + 1) * sizeof(char16_t);
-    static_assert(sizeof(__CFString) < ObjectSlabs::kLargestBlock);
-    if (textBytes > ObjectSlabs::kLargestBlock - sizeof(__CFString)) throw std::bad_alloc();
-    __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, textBytes);
+    if (!keptInside(maxLength)) throw std::bad_alloc();
+    __CFString* s = newObject<__CFString>(kStringTypeID, Mutability::Immutable, (maxLength + 1) * sizeof(char16_t));
     auto* units = static_cast<char16_t*>(trailingBytesOf(s));
     const size_t length = fill(units);
     if (length > maxLength) {
@@ -117,6 +103,23 @@ CFStringRef makeShortString(size_t maxLength, Fill&& fill) {
     units[length] = u'\0';
     s->text = std::u16string_view(units, length);
     return s;
+}
+
+// A new string of `length` UTF-16 units, which `fill(char16_t* units)`
+// writes, owned by the caller. Short text is kept inside the object. Throws
+// std::bad_alloc.
+template <class Fill>
+CFStringRef makeString(size_t length, Fill&& fill) {
+    if (keptInside(length)) {
+        return makeShortString(length, [&](char16_t* units) {
+            fill(units);
+            return length;
+        });
+    }
+    auto storage = std::make_unique_for_overwrite<char16_t[]>(length + 1);
+    fill(storage.get());
+    storage[length] = u'\0';
+    return adoptString(std::move(storage), length);
 }
 
 // A new string owned by the caller. Throws std::bad_alloc.

@@ -179,7 +179,7 @@ bool urls::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
 
 CFHashCode urls::hash(const CFRuntimeBase* object) {
     const auto* url = reinterpret_cast<const __CFURL*>(object);
-    return hashBytes(url->text.data(), url->text.size());
+    return hashMemory(url->text.data(), url->text.size());
 }
 
 std::u16string urls::describe(const CFRuntimeBase* object) {

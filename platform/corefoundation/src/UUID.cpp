@@ -68,7 +68,7 @@ bool uuids::equal(const CFRuntimeBase* a, const CFRuntimeBase* b) {
 
 CFHashCode uuids::hash(const CFRuntimeBase* object) {
     const auto* uuid = reinterpret_cast<const __CFUUID*>(object);
-    return hashBytes(uuid->bytes, sizeof uuid->bytes);
+    return hashMemory(uuid->bytes, sizeof uuid->bytes);
 }
 
 std::u16string uuids::describe(const CFRuntimeBase* object) {
