@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <limits>
@@ -196,11 +195,6 @@ else:
     print("\n".join(bad) if bad else "equal")
 )PY";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(PropertyListTest, ListsPlistlibWritesReadAndWriteBackAsPlistlibReadsThem) {
     if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 with plistlib is not installed";
@@ -212,7 +206,7 @@ TEST_F(PropertyListTest, ListsPlistlibWritesReadAndWriteBackAsPlistlibReadsThem)
     for (const char* name : {"binary", "xml"}) {
         SCOPED_TRACE(name);
         std::string error;
-        CFOwned<CFPropertyListRef> list = readList(readFile(folder / (std::string(name) + ".plist")), 0, &error);
+        CFOwned<CFPropertyListRef> list = readList(testsupport::FileBytes(folder / (std::string(name) + ".plist")), 0, &error);
         ASSERT_NE(list, nullptr) << error;
         const auto entry = [&](const char* key) {
             CFOwned<CFStringRef> k = makeString(key);
@@ -231,8 +225,8 @@ TEST_F(PropertyListTest, ListsPlistlibWritesReadAndWriteBackAsPlistlibReadsThem)
         }
     }
     const std::string verdict = folder / "verdict.txt";
-    ASSERT_EQ(std::system((run + "check >'" + verdict + "' 2>&1").c_str()), 0) << readFile(verdict);
-    EXPECT_EQ(readFile(verdict), "equal\n");
+    ASSERT_EQ(std::system((run + "check >'" + verdict + "' 2>&1").c_str()), 0) << testsupport::FileBytes(verdict);
+    EXPECT_EQ(testsupport::FileBytes(verdict), "equal\n");
 }
 
 TEST_F(PropertyListTest, DatesKeepTheirTimeExactlyInBinaryAndToTheEarlierSecondInXML) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,11 +40,6 @@ std::string readOnce(CFReadStreamRef stream, CFIndex length) {
 
 CFIndex writeText(CFWriteStreamRef stream, const std::string& text) {
     return CFWriteStreamWrite(stream, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
-}
-
-std::string fileContents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 SInt64 numberValue(CFTypeRef number) {
@@ -162,16 +156,16 @@ TEST_F(StreamTest, FilesAreReadAndWritten) {
         auto url = fileURL(path);
         CFOwned<CFWriteStreamRef> stream(CFWriteStreamCreateWithFile(nullptr, url.get()));
         ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(fileContents(path), "old contents") << "nothing happens before Open";
+        EXPECT_EQ(testsupport::FileBytes(path), "old contents") << "nothing happens before Open";
         ASSERT_TRUE(CFWriteStreamOpen(stream.get()));
-        EXPECT_EQ(fileContents(path), "") << "opening truncates";
+        EXPECT_EQ(testsupport::FileBytes(path), "") << "opening truncates";
         EXPECT_TRUE(CFWriteStreamCanAcceptBytes(stream.get()));
         EXPECT_EQ(writeText(stream.get(), std::string("new\0\xfe", 5)), 5);
         CFWriteStreamClose(stream.get());
         CFWriteStreamClose(stream.get());
         EXPECT_EQ(writeText(stream.get(), "x"), -1);
     }
-    EXPECT_EQ(fileContents(path), std::string("new\0\xfe", 5));
+    EXPECT_EQ(testsupport::FileBytes(path), std::string("new\0\xfe", 5));
 
     auto url = fileURL(path);
     CFOwned<CFReadStreamRef> stream(CFReadStreamCreateWithFile(nullptr, url.get()));
@@ -208,7 +202,7 @@ TEST_F(StreamTest, AppendingIsAskedBeforeOpening) {
             << "too late once open";
         EXPECT_EQ(writeText(stream.get(), "new"), 3);
         CFWriteStreamClose(stream.get());
-        EXPECT_EQ(fileContents(path), c.expected);
+        EXPECT_EQ(testsupport::FileBytes(path), c.expected);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -41,11 +40,6 @@ CFOwned<CFDataRef> dataOf(const std::string& bytes) {
 
 std::string bytesOf(CFDataRef data) {
     return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // What a call handed back: the object or the error number, never both.
@@ -283,7 +277,7 @@ TEST_F(URLBookmarksTest, BookmarkFilesAndLinksAreAliasFiles) {
     CFErrorRef error = reinterpret_cast<CFErrorRef>(0x1);
     ASSERT_TRUE(CFURLWriteBookmarkDataToFile(data.object.get(), bookmarkFile.get(), 0, &error));
     EXPECT_EQ(error, nullptr);
-    EXPECT_EQ(fileBytes(folder / "bookmark"), bytesOf(data.object.get()));
+    EXPECT_EQ(testsupport::FileBytes(folder / "bookmark"), bytesOf(data.object.get()));
 
     for (const char* alias : {"bookmark", "link"}) {
         SCOPED_TRACE(alias);
@@ -327,7 +321,7 @@ TEST_F(URLBookmarksTest, WritingABookmarkFileLeavesTheOldOneOnFailure) {
         EXPECT_EQ(posixCode(error), c.error);
         if (error) CFRelease(error);
     }
-    EXPECT_EQ(fileBytes(existing), "old contents");
+    EXPECT_EQ(testsupport::FileBytes(existing), "old contents");
     // Nothing but the files made here is left in the folder.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());

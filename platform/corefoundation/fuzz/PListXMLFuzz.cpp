@@ -50,8 +50,7 @@ void compareTokenizers(const uint8_t* data, size_t size, CFOptionFlags mutabilit
     check(bytes != nullptr);
     CFPropertyListRef scanned = TVCFPropertyListCreateWithXMLTokenizers(bytes, mutability, kTVCFXMLScannerOnly, nullptr);
     if (scanned) {
-        CFStringRef error = nullptr;
-        CFPropertyListRef expat = TVCFPropertyListCreateWithXMLTokenizers(bytes, mutability, kTVCFXMLExpatOnly, &error);
+        CFPropertyListRef expat = TVCFPropertyListCreateWithXMLTokenizers(bytes, mutability, kTVCFXMLExpatOnly, nullptr);
         check(expat != nullptr && alike(scanned, expat));
         CFRelease(expat);
         CFRelease(scanned);

@@ -13,10 +13,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -85,10 +82,6 @@ bool isASCII(std::u16string_view text) noexcept {
     return true;
 }
 
-std::u16string_view textOf(CFTypeRef string) noexcept {
-    return reinterpret_cast<const __CFString*>(string)->text;
-}
-
 std::string_view bytesOf(CFTypeRef data) noexcept {
     const auto ref = static_cast<CFDataRef>(data);
     return std::string_view(reinterpret_cast<const char*>(CFDataGetBytePtr(ref)),
@@ -138,8 +131,7 @@ bool BinaryPListWriter::sameValue(const Entry& a, const Entry& b) const noexcept
 
 bool BinaryPListWriter::describe(const void* value, const char* what, bool checkObject, Entry& entry,
                                  std::string& problem) const {
-    if (!value) return problem = std::string(what) + " is NULL", false;
-    if (checkObject && !isObject(value)) return problem = std::string(what) + " is not an object", false;
+    if (!lookableMember(value, checkObject)) return problem = memberProblem(value, what), false;
 
     entry = Entry{value, 0, {0}, kindOf(value), NumberForm::Integer64, true};
     switch (entry.kind) {
@@ -178,7 +170,7 @@ bool BinaryPListWriter::describe(const void* value, const char* what, bool check
         case Kind::Array:
         case Kind::Dictionary: entry.hash = mix(reinterpret_cast<uintptr_t>(value)); return true;
         case Kind::Other:
-            problem = std::string("property lists cannot hold objects of type ") + typeName(value);
+            problem = kindProblem(value);
             return false;
     }
     return false;
@@ -233,18 +225,18 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
         const Entry& seen = objects_[slots_[slot].index];
         if (!sameValue(seen, entry)) continue;
         if (!seen.done) {
-            return fail(entry.kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself"), kFailed;
+            return fail(holdsItselfProblem(entry.kind)), kFailed;
         }
         return slots_[slot].index;
     }
     if (entry.kind == Kind::String) {
-        // The reader refuses what could not be read back as text (asked of
-        // each text once: an equal one met before was found above).
+        // Asked of each text once (an equal one met before was found above):
+        // whether it is written as ASCII, and else whether it could be read
+        // back, which the reader refuses for an unpaired surrogate.
         const std::u16string_view text = textOf(value);
-        if (const size_t at = encodings::firstUnpaired(text); at != text.size()) {
-            char code[24];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(text[at]));
-            return fail(std::string("a string holds an unpaired surrogate (") + code + ")"), kFailed;
+        entry.bits = isASCII(text);
+        if (const size_t at = entry.bits ? text.size() : encodings::firstUnpaired(text); at != text.size()) {
+            return fail(characterProblem("a string holds an unpaired surrogate", text[at])), kFailed;
         }
     }
     if (objects_.size() >= kEmpty) return fail("the value holds too many objects"), kFailed;
@@ -364,7 +356,7 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
         }
         case Kind::String: {
             const std::u16string_view text = textOf(object);
-            if (isASCII(text)) {
+            if (entry.bits) {  // ASCII
                 writeCount(out, kASCIIString, text.size());
                 char* bytes = out.extend(text.size());
                 size_t i = 0;

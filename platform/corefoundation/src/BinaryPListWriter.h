@@ -36,7 +36,7 @@ private:
         CFTypeRef object;
         size_t hash;
         union {
-            uint64_t bits;    // numbers and dates: the value's bits
+            uint64_t bits;    // numbers and dates: the value's bits; strings: 1 when ASCII
             size_t firstRef;  // containers: where their references begin in refs_
         };
         Kind kind;

@@ -34,7 +34,6 @@ public:
     void put(std::string_view bytes) {
         if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
     }
-    void put(const uint8_t* bytes, size_t count) { put(std::string_view(reinterpret_cast<const char*>(bytes), count)); }
     // Room for `count` more bytes, not yet set, which the caller fills
     // before the next call.
     char* extend(size_t count) {
@@ -49,7 +48,6 @@ public:
 
     // Hands on what is left; true when every byte was taken.
     bool finish();
-    bool failed() const noexcept { return failed_; }
     // The bytes put so far.
     uint64_t count() const noexcept { return handedOn_ + used_; }
 

@@ -1,5 +1,4 @@
-// Property lists inside the library: the kinds of value and the making of
-// leaves from file bytes.
+// Property lists inside the library: what both formats share.
 #include "PListValues.h"
 
 #include "DictionaryImpl.h"
@@ -10,6 +9,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -23,8 +23,26 @@ bool retainsObjects(CFArrayRetainCallBack retain) noexcept {
     return retain && retain == kCFTypeArrayCallBacks.retain;
 }
 
+std::string memberProblem(const void* value, const char* what) {
+    return std::string(what) + (value ? " is not an object" : " is NULL");
+}
+
+std::string kindProblem(CFTypeRef value) {
+    return std::string("property lists cannot hold objects of type ") + typeName(value);
+}
+
+std::string holdsItselfProblem(Kind kind) {
+    return kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself";
+}
+
+std::string characterProblem(std::string_view text, unsigned long unit) {
+    char code[24];
+    std::snprintf(code, sizeof code, " (U+%04lX)", unit);
+    return std::string(text) + code;
+}
+
 std::string keyProblem(const void* key, bool checkObject) {
-    if (!key || (checkObject && !isObject(key))) return "a dictionary key is not an object";
+    if (!lookableMember(key, checkObject)) return "a dictionary key is not an object";
     if (kindOf(key) != Kind::String) return std::string("a dictionary key is not a string but a ") + typeName(key);
     return {};
 }
@@ -68,17 +86,21 @@ bool appendSortedPairs(CFDictionaryRef dictionary, std::vector<KeyedValue>& pair
     const DictionaryTable& table = dictionary->table;
     const bool checkKeys = !retainsObjects(table.keyCallBacks().retain);
     const size_t first = pairs.size();
+    pairs.reserve(first + table.count());
     bool ok = true;
     table.forEach([&](const void* key, const void* value) {
         if (!ok) return;
         if (writableKey(key, checkKeys)) {
-            pairs.push_back(KeyedValue{reinterpret_cast<const __CFString*>(key)->text, key, value});
+            pairs.push_back(KeyedValue{textOf(key), key, value});
         } else {
             error = keyProblem(key, checkKeys);
             ok = false;
         }
     });
-    if (!ok) return false;
+    if (!ok) {
+        pairs.resize(first);
+        return false;
+    }
     std::sort(pairs.begin() + static_cast<ptrdiff_t>(first), pairs.end(),
               [](const KeyedValue& a, const KeyedValue& b) { return a.keyText < b.keyText; });
     return true;

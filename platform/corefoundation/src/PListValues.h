@@ -1,10 +1,11 @@
 // Property lists inside the library: what both formats share. The limits
 // every reader and writer keeps, the mutability a list is read with, the
-// kinds of value a list holds, and the making of its leaves (strings and
-// data) from the bytes of a file.
+// kinds of value a list holds, the checks and reasons both writers give, a
+// dictionary's pairs in the order they are written, and integers.
 #pragma once
 
 #include "Runtime.h"
+#include "StringImpl.h"
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDictionary.h>
@@ -68,12 +69,32 @@ const char* typeName(CFTypeRef cf) noexcept;
 // stored, and needs no check again before it is written.
 bool retainsObjects(CFArrayRetainCallBack retain) noexcept;
 
+// Whether a value of a list (its root, an element, a dictionary value) can
+// be looked at: not NULL and, with `checkObject`, an object.
+inline bool lookableMember(const void* value, bool checkObject) noexcept {
+    return value && (!checkObject || isObject(value));
+}
+// Why it cannot: `what` ("an array element") "is NULL" or "is not an object".
+std::string memberProblem(const void* value, const char* what);
+// The reason given for an object of a kind a list cannot hold.
+std::string kindProblem(CFTypeRef value);
+// The reason given for an array or dictionary inside itself.
+std::string holdsItselfProblem(Kind kind);
+// The reason given for text holding a UTF-16 unit a format cannot carry:
+// `text`, then the unit ("... (U+D83D)").
+std::string characterProblem(std::string_view text, unsigned long unit);
+
+// The text of an object known to be a string.
+inline std::u16string_view textOf(CFTypeRef string) noexcept {
+    return static_cast<const __CFString*>(string)->text;
+}
+
 // Why a dictionary key cannot be written: it is NULL or (with `checkObject`)
 // no object, or it is no string. Empty when it can be written.
 std::string keyProblem(const void* key, bool checkObject);
 // Whether the key can be written (keyProblem() gives the reason when not).
 inline bool writableKey(const void* key, bool checkObject) noexcept {
-    return key && (!checkObject || isObject(key)) && kindOf(key) == Kind::String;
+    return lookableMember(key, checkObject) && kindOf(key) == Kind::String;
 }
 
 // A dictionary's pair as the writers write it: the key's text, the key and
@@ -86,8 +107,8 @@ struct KeyedValue {
 
 // Appends the pairs of the dictionary to `pairs`, in the order of their keys'
 // UTF-16 code units (so equal dictionaries give equal bytes); false with
-// the reason in `error` when a key cannot be written (keyProblem()). Throws
-// std::bad_alloc.
+// the reason in `error` when a key cannot be written (keyProblem()), and
+// then nothing appended. Throws std::bad_alloc.
 bool appendSortedPairs(CFDictionaryRef dictionary, std::vector<KeyedValue>& pairs, std::string& error);
 
 // The UTF-16 code units of UTF-8 text, in `units` (its storage is reused);

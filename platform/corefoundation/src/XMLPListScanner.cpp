@@ -1,6 +1,7 @@
 // The fast tokenizer of XML property lists in their common form.
 #include "XMLPListScanner.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tv::plists {
@@ -8,13 +9,8 @@ namespace tv::plists {
 namespace {
 
 constexpr std::string_view kDeclarationStart = "<?xml version=\"1.0\"";
-constexpr std::string_view kDocumentType =
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
 constexpr std::string_view kPListVersion = " version=\"1.0\">";
 
-// By PListElement.
-constexpr std::string_view kEndTags[] = {"</plist>", "</array>", "</dict>", "</key>",  "</string>", "</integer>",
-                                         "</real>",  "</date>",  "</data>", "</true>", "</false>"};
 
 constexpr bool isContainer(PListElement element) noexcept {
     return element == PListElement::PList || element == PListElement::Array || element == PListElement::Dict;
@@ -78,6 +74,15 @@ void appendUTF8(std::string& out, uint32_t c) {
 // Sixteen bytes in one vector register (GCC and Clang vector types).
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
+// Which of the eight bytes of a word, in memory order, is the first not 0.
+constexpr size_t firstSetByte(uint64_t word) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<size_t>(std::countr_zero(word)) / 8;
+    } else {
+        return static_cast<size_t>(std::countl_zero(word)) / 8;
+    }
+}
+
 // The first byte from `p` on that ends a run of plain text: a control
 // character (tab and line feed among them), a byte above 0x7F, '<', '&' or
 // ']'; `end` when there is none.
@@ -88,8 +93,8 @@ const uint8_t* findSpecial(const uint8_t* p, const uint8_t* end) noexcept {
         const auto special = ((v - 0x20) >= 0x60) | (v == '<') | (v == '&') | (v == ']');
         uint64_t words[2];
         std::memcpy(words, &special, sizeof words);
-        if (words[0]) return p + __builtin_ctzll(words[0]) / 8;
-        if (words[1]) return p + 8 + __builtin_ctzll(words[1]) / 8;
+        if (words[0]) return p + firstSetByte(words[0]);
+        if (words[1]) return p + 8 + firstSetByte(words[1]);
         p += 16;
     }
     while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x60 && *p != '<' && *p != '&' && *p != ']') ++p;
@@ -102,6 +107,16 @@ XMLPListScanner::XMLPListScanner(const uint8_t* bytes, size_t size) noexcept : a
 
 bool XMLPListScanner::follows(std::string_view bytes) const noexcept {
     return static_cast<size_t>(end_ - at_) >= bytes.size() && std::memcmp(at_, bytes.data(), bytes.size()) == 0;
+}
+
+size_t XMLPListScanner::endTagFollows(PListElement element) const noexcept {
+    const std::string_view name = kPListElementNames[static_cast<size_t>(element)];
+    const size_t length = name.size() + 3;  // "</" name ">"
+    if (static_cast<size_t>(end_ - at_) < length || at_[0] != '<' || at_[1] != '/' || at_[length - 1] != '>' ||
+        std::memcmp(at_ + 2, name.data(), name.size()) != 0) {
+        return 0;
+    }
+    return length;
 }
 
 void XMLPListScanner::skipSpace() noexcept {
@@ -156,8 +171,8 @@ XMLPListScanner::Token XMLPListScanner::prolog() {
         skipSpace();
     }
     if (follows("<!DOCTYPE")) {
-        if (!follows(kDocumentType)) return decline();
-        at_ += kDocumentType.size();
+        if (!follows(kPListDocumentType)) return decline();
+        at_ += kPListDocumentType.size();
         skipSpace();
     }
     if (at_ == end_ || *at_ != '<') return decline();
@@ -179,9 +194,9 @@ XMLPListScanner::Token XMLPListScanner::tag() {
     if (p == end_) return decline();
     if (*p == '/') {
         if (open_.empty()) return decline();
-        const std::string_view endTag = kEndTags[static_cast<size_t>(open_.back())];
-        if (!follows(endTag)) return decline();
-        at_ += endTag.size();
+        const size_t endTag = endTagFollows(open_.back());
+        if (endTag == 0) return decline();
+        at_ += endTag;
         open_.pop_back();
         return Token::End;
     }
@@ -279,10 +294,9 @@ XMLPListScanner::Token XMLPListScanner::leafText(PListElement element) {
         text_ = std::string_view(reinterpret_cast<const char*>(begin), static_cast<size_t>(p - begin));
     }
     at_ = p;
-    const std::string_view endTag = kEndTags[static_cast<size_t>(element)];
-    if (!follows(endTag)) return decline();
-    at_ += endTag.size();
-    element_ = element;
+    const size_t endTag = endTagFollows(element);
+    if (endTag == 0) return decline();
+    at_ += endTag;
     return Token::Leaf;
 }
 

@@ -14,6 +14,11 @@ enum class PListElement : uint8_t { PList, Array, Dict, Key, String, Integer, Re
 inline constexpr std::string_view kPListElementNames[] = {"plist", "array", "dict", "key",  "string", "integer",
                                                           "real",  "date",  "data", "true", "false"};
 
+// The document type of XML property lists: the one the writer writes and
+// the only one the scanner takes.
+inline constexpr std::string_view kPListDocumentType =
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+
 // Splits the bytes of an XML property list into its elements, straight from
 // the bytes, for the strict subset of XML that property lists are written in
 // (the form XMLPListWriter writes, and the usual one of other writers), and
@@ -85,6 +90,9 @@ private:
     bool reference();
     void skipSpace() noexcept;
     bool follows(std::string_view bytes) const noexcept;
+    // The length of the end tag of `element` when it stands at the scan
+    // position, else 0.
+    size_t endTagFollows(PListElement element) const noexcept;
 
     const uint8_t* at_;
     const uint8_t* end_;

@@ -7,13 +7,13 @@
 #include "PListValues.h"
 #include "StringImpl.h"
 #include "UnitBlocks.h"
+#include "XMLPListScanner.h"
 
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFNumber.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <charconv>
 #include <cmath>
@@ -24,10 +24,8 @@ namespace tv::plists {
 
 namespace {
 
-constexpr std::string_view kPrologue =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-    "<plist version=\"1.0\">\n";
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr std::string_view kRootStart = "\n<plist version=\"1.0\">\n";
 constexpr std::string_view kEpilogue = "</plist>\n";
 
 // How many values ahead of the one being written a container's values are
@@ -52,17 +50,17 @@ constexpr Base64Pairs kBase64Pairs = [] {
     return pairs;
 }();
 
-std::u16string_view textOf(CFTypeRef string) noexcept {
-    return *stringText(string, "CFPropertyListWrite");
+void writeIndent(unsigned depth, PListOutput& out) {
+    char* tabs = out.extend(depth);
+    std::fill(tabs, tabs + depth, '\t');
 }
 
-void writeBase64(const uint8_t* bytes, size_t count, unsigned depth, PListOutput& out,
-                 void (*indent)(unsigned, PListOutput&)) {
+void writeBase64(const uint8_t* bytes, size_t count, unsigned depth, PListOutput& out) {
     const size_t digits = (count + 2) / 3 * 4;
     size_t written = 0;
     size_t i = 0;
     while (written < digits) {
-        indent(depth, out);
+        writeIndent(depth, out);
         const size_t line = std::min(kBase64Line, digits - written);
         char* text = out.extend(line + 1);
         size_t k = 0;
@@ -93,7 +91,9 @@ bool XMLPListWriter::write(CFTypeRef root, PListOutput& out, std::string& error)
     pairs_.clear();
     error_.clear();
     out.hold();
-    out.put(kPrologue);
+    out.put(kDeclaration);
+    out.put(kPListDocumentType);
+    out.put(kRootStart);
     if (!writeMember(root, "the property list", 0, out, true)) {
         out.discard();
         error = std::move(error_);
@@ -106,11 +106,6 @@ bool XMLPListWriter::write(CFTypeRef root, PListOutput& out, std::string& error)
 bool XMLPListWriter::fail(std::string reason) {
     error_ = std::move(reason);
     return false;
-}
-
-void XMLPListWriter::writeIndent(unsigned depth, PListOutput& out) {
-    char* tabs = out.extend(depth);
-    std::fill(tabs, tabs + depth, '\t');
 }
 
 long XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
@@ -171,8 +166,7 @@ long XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
 
 bool XMLPListWriter::writeMember(const void* value, const char* what, unsigned depth, PListOutput& out,
                                  bool checkObject) {
-    if (!value) return fail(std::string(what) + " is NULL");
-    if (checkObject && !isObject(value)) return fail(std::string(what) + " is not an object");
+    if (!lookableMember(value, checkObject)) return fail(memberProblem(value, what));
     return writeValue(value, depth, out);
 }
 
@@ -182,15 +176,13 @@ bool XMLPListWriter::onPath(CFTypeRef container) const noexcept {
 
 bool XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& out) {
     const Kind kind = kindOf(value);
-    if (kind == Kind::Other) return fail(std::string("property lists cannot hold objects of type ") + typeName(value));
+    if (kind == Kind::Other) return fail(kindProblem(value));
     writeIndent(depth, out);
     switch (kind) {
         case Kind::String: {
             out.put("<string>");
             if (const long bad = writeText(textOf(value), out); bad >= 0) {
-                char code[24];
-                std::snprintf(code, sizeof code, "U+%04lX", bad);
-                return fail(std::string("a string holds a character that XML cannot carry (") + code + ")");
+                return fail(characterProblem("a string holds a character that XML cannot carry", bad));
             }
             out.put("</string>\n");
             return true;
@@ -239,14 +231,14 @@ bool XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
             const auto data = static_cast<CFDataRef>(value);
             const auto count = static_cast<size_t>(CFDataGetLength(data));
             out.put("<data>\n");
-            if (count > 0) writeBase64(CFDataGetBytePtr(data), count, depth, out, writeIndent);
+            if (count > 0) writeBase64(CFDataGetBytePtr(data), count, depth, out);
             writeIndent(depth, out);
             out.put("</data>\n");
             return true;
         }
         case Kind::Array:
         case Kind::Dictionary: {
-            if (onPath(value)) return fail(kind == Kind::Array ? "an array holds itself" : "a dictionary holds itself");
+            if (onPath(value)) return fail(holdsItselfProblem(kind));
             if (depth + 1 > kMaxDepth) return fail(nestedTooDeep());
             path_.push_back(value);
             const bool written =
@@ -297,9 +289,7 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
         writeIndent(depth + 1, out);
         out.put("<key>");
         if (const long bad = writeText(pairs_[i].keyText, out); bad >= 0) {
-            char code[24];
-            std::snprintf(code, sizeof code, "U+%04lX", bad);
-            return fail(std::string("a dictionary key holds a character that XML cannot carry (") + code + ")");
+            return fail(characterProblem("a dictionary key holds a character that XML cannot carry", bad));
         }
         out.put("</key>\n");
         if (!writeMember(pairs_[i].value, "a dictionary value", depth + 1, out, checkValues)) return false;

@@ -45,7 +45,6 @@ private:
     // Whether the container lies on the path from the root to the value
     // being written.
     bool onPath(CFTypeRef container) const noexcept;
-    static void writeIndent(unsigned depth, PListOutput& out);
     // Writes the text escaped; the first character XML cannot carry
     // (nothing is written then), or -1.
     static long writeText(std::u16string_view text, PListOutput& out);
