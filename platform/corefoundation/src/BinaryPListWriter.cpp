@@ -103,7 +103,7 @@ bool BinaryPListWriter::fail(std::string reason) {
 }
 
 void BinaryPListWriter::grow() {
-    std::vector<Slot> larger(slots_.empty() ? 4096 : 4 * slots_.size());
+    std::vector<Slot> larger(slots_.empty() ? 64 : 4 * slots_.size());
     const size_t mask = larger.size() - 1;
     for (const Slot& slot : slots_) {
         if (slot.index == kEmpty) continue;

@@ -42,6 +42,10 @@ std::string_view trimmed(std::string_view text) noexcept {
     return text;
 }
 
+bool allXMLSpace(std::string_view text) noexcept {
+    return trimmed(text).empty();
+}
+
 bool iequals(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -365,9 +369,7 @@ void XMLPListReader::text(std::string_view text) {
         case Element::Dict:
         case Element::True:
         case Element::False:
-            for (char c : text) {
-                if (!isXMLSpace(c)) return fail("text where only elements may stand");
-            }
+            if (!allXMLSpace(text)) fail("text where only elements may stand");
             return;
         default:
             text_.append(text);
@@ -376,10 +378,8 @@ void XMLPListReader::text(std::string_view text) {
 
 void XMLPListReader::leaf(Element element, std::string_view text) {
     if (!placed(element)) return;
-    if (element == Element::True || element == Element::False) {
-        for (char c : text) {
-            if (!isXMLSpace(c)) return fail("text where only elements may stand");
-        }
+    if ((element == Element::True || element == Element::False) && !allXMLSpace(text)) {
+        return fail("text where only elements may stand");
     }
     if (CFTypeRef value = leafValue(element, text)) store(element, value);
 }
