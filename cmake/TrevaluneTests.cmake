@@ -26,23 +26,16 @@ function(_trevalune_set_env test)
   endforeach()
 endfunction()
 
-# trevalune_add_qt_test(<name> SOURCES ... [LINK ...] [X_SERVER])
-# A Qt Test executable over the application libraries, run headless on the
-# offscreen platform; with X_SERVER, on the xcb platform of an X server that
-# the test starts itself (Xvfb), whatever the caller's QT_QPA_PLATFORM says.
+# trevalune_add_qt_test(<name> SOURCES ... [LINK ...])
+# A Qt Test executable over the application libraries, run headless.
 function(trevalune_add_qt_test name)
-  cmake_parse_arguments(ARG "X_SERVER" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LINK})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   _trevalune_test_env(${name} env)
-  if(ARG_X_SERVER)
-    set(platform "QT_QPA_PLATFORM=xcb")
-  else()
-    set(platform "QT_QPA_PLATFORM=offscreen")
-  endif()
-  _trevalune_set_env(${name} ${env} "${platform}" "QT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu")
+  _trevalune_set_env(${name} ${env} "QT_QPA_PLATFORM=offscreen" "QT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu")
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -85,7 +85,10 @@ std::string textBytes(const Encoding& e) {
     return bytes;
 }
 
-void RoundTripPlatform(benchmark::State& state) {
+// How the text is got back from the string.
+enum class ReadBack { CString, Bytes };
+
+void RoundTripPlatform(benchmark::State& state, ReadBack readBack) {
     const Encoding& e = kEncodings[state.range(0)];
     state.SetLabel(e.name);
     const std::string bytes = textBytes(e);
@@ -93,29 +96,15 @@ void RoundTripPlatform(benchmark::State& state) {
     for (auto _ : state) {
         CFStringRef s = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
                                                 static_cast<CFIndex>(bytes.size()), e.cf, false);
-        const CFIndex size = CFStringGetMaximumSizeForEncoding(CFStringGetLength(s), e.cf) + terminator;
-        auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-        if (!CFStringGetCString(s, buffer.get(), size, e.cf)) state.SkipWithError("conversion failed");
-        benchmark::DoNotOptimize(buffer.get());
-        CFRelease(s);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-}
-
-void RoundTripPlatformGetBytes(benchmark::State& state) {
-    const Encoding& e = kEncodings[state.range(0)];
-    state.SetLabel(e.name);
-    const std::string bytes = textBytes(e);
-    for (auto _ : state) {
-        CFStringRef s = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                                static_cast<CFIndex>(bytes.size()), e.cf, false);
         const CFIndex length = CFStringGetLength(s);
-        const CFIndex size = CFStringGetMaximumSizeForEncoding(length, e.cf);
+        const CFIndex size = CFStringGetMaximumSizeForEncoding(length, e.cf) + terminator;
         auto buffer = std::make_unique_for_overwrite<UInt8[]>(static_cast<size_t>(size));
         CFIndex used = 0;
-        if (CFStringGetBytes(s, CFRangeMake(0, length), e.cf, 0, false, buffer.get(), size, &used) != length) {
-            state.SkipWithError("conversion failed");
-        }
+        const bool converted =
+            readBack == ReadBack::CString
+                ? CFStringGetCString(s, reinterpret_cast<char*>(buffer.get()), size, e.cf)
+                : CFStringGetBytes(s, CFRangeMake(0, length), e.cf, 0, false, buffer.get(), size, &used) == length;
+        if (!converted) state.SkipWithError("conversion failed");
         benchmark::DoNotOptimize(buffer.get());
         CFRelease(s);
     }
@@ -144,8 +133,8 @@ void RoundTripICU(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-BENCHMARK(RoundTripPlatform)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RoundTripPlatformGetBytes)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RoundTripPlatform, GetCString, ReadBack::CString)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RoundTripPlatform, GetBytes, ReadBack::Bytes)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundTripICU)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 CFNumberRef newNumber(int64_t value) {

@@ -7,7 +7,8 @@
 // record a dictionary of strings (ASCII and not), integers, reals, dates,
 // data, a boolean, an array of tags (phrases of one shared vocabulary) and a
 // dictionary of coordinates: about 66,000 objects, 4.8 MB as a binary list
-// and 13.4 MB as XML. Both files go to $TMPDIR (or /tmp).
+// and 13.4 MB as XML. Both files go to a folder of the run's own in $TMPDIR
+// (or /tmp), removed at the end.
 //
 // Timing: the operations are run in rounds, and in each round every
 // operation once by each contender, ours and libplist taking turns at going
@@ -57,6 +58,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -247,7 +249,7 @@ struct Files {
     Owned list;
     size_t entries = 0;
     std::string xml, binary;
-    std::filesystem::path xmlPath, binaryPath;
+    std::filesystem::path folder, xmlPath, binaryPath;
 };
 
 Files& files() {
@@ -259,9 +261,14 @@ Files& files() {
         made->xml = writeList(made->list.ref, kCFPropertyListXMLFormat_v1_0);
         made->binary = writeList(made->list.ref, kCFPropertyListBinaryFormat_v1_0);
         const char* tmp = std::getenv("TMPDIR");
-        const std::filesystem::path folder = tmp && *tmp ? tmp : "/tmp";
-        made->xmlPath = folder / "trevalune-bench.plist.xml";
-        made->binaryPath = folder / "trevalune-bench.plist.bin";
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trevalune-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("no folder for the files");
+            std::exit(1);
+        }
+        made->folder = pattern;
+        made->xmlPath = made->folder / "list.plist.xml";
+        made->binaryPath = made->folder / "list.plist.bin";
         std::ofstream(made->xmlPath, std::ios::binary) << made->xml;
         std::ofstream(made->binaryPath, std::ios::binary) << made->binary;
         return made;
@@ -481,26 +488,29 @@ void BM_Sample(benchmark::State& state, Samples* samples, size_t bytes) {
 
 // ---- plistlib ---------------------------------------------------------------
 
-// Five runs of each operation, in seconds, by name ("read_xml", ...); empty
-// without python3.
-std::map<std::string, std::vector<double>> plistlibTimes() {
+// Five runs of each of the operations named, in seconds, by name
+// ("read_xml", ...); empty without python3.
+std::map<std::string, std::vector<double>> plistlibTimes(const std::vector<std::string>& operations) {
     const std::string script =
         "import plistlib, sys, time\n"
         "xml = open(sys.argv[1], 'rb').read(); binary = open(sys.argv[2], 'rb').read()\n"
         "vx = plistlib.loads(xml); vb = plistlib.loads(binary)\n"
+        "wanted = set(sys.argv[3:])\n"
         "def runs(f):\n"
         "    t = []\n"
         "    for _ in range(5):\n"
         "        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)\n"
         "    return ' '.join(str(x) for x in t)\n"
-        "print('read_binary', runs(lambda: plistlib.loads(binary)))\n"
-        "print('read_xml', runs(lambda: plistlib.loads(xml)))\n"
-        "print('write_xml', runs(lambda: plistlib.dumps(vx, fmt=plistlib.FMT_XML)))\n"
-        "print('write_binary', runs(lambda: plistlib.dumps(vb, fmt=plistlib.FMT_BINARY)))\n";
-    const std::filesystem::path scriptPath = files().xmlPath.parent_path() / "trevalune-bench-plistlib.py";
+        "if 'read_binary' in wanted: print('read_binary', runs(lambda: plistlib.loads(binary)))\n"
+        "if 'read_xml' in wanted: print('read_xml', runs(lambda: plistlib.loads(xml)))\n"
+        "if 'write_xml' in wanted: print('write_xml', runs(lambda: plistlib.dumps(vx, fmt=plistlib.FMT_XML)))\n"
+        "if 'write_binary' in wanted: print('write_binary', runs(lambda: plistlib.dumps(vb, fmt=plistlib.FMT_BINARY)))\n";
+    const std::filesystem::path scriptPath = files().folder / "plistlib-times.py";
     std::ofstream(scriptPath) << script;
-    const std::string command = "python3 " + scriptPath.string() + " " + files().xmlPath.string() + " " +
-                                files().binaryPath.string() + " 2>/dev/null";
+    std::string command = "python3 " + scriptPath.string() + " " + files().xmlPath.string() + " " +
+                          files().binaryPath.string();
+    for (const std::string& operation : operations) command += " " + operation;
+    command += " 2>/dev/null";
     std::map<std::string, std::vector<double>> times;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
@@ -605,14 +615,14 @@ int main(int argc, char** argv) {
     Measured measured = measure(contenders, filter, rounds);
 
     std::map<std::string, std::vector<double>> python;
-    const bool anyPlistlib = [&] {
-        for (const char* op : kOperationNames) {
-            if (filter.matches(std::string(op) + "/plistlib")) return true;
-        }
-        return false;
-    }();
-    if (anyPlistlib) python = plistlibTimes();
-    if (anyPlistlib && python.empty()) std::printf("python3 with plistlib not found: no comparison with it\n");
+    std::vector<std::string> plistlibOperations;
+    for (const char* op : kOperationNames) {
+        if (filter.matches(std::string(op) + "/plistlib")) plistlibOperations.emplace_back(op);
+    }
+    if (!plistlibOperations.empty()) python = plistlibTimes(plistlibOperations);
+    if (!plistlibOperations.empty() && python.empty()) {
+        std::printf("python3 with plistlib not found: no comparison with it\n");
+    }
 
     const size_t sizes[kOperations] = {f.binary.size(), f.xml.size(), f.xml.size(), f.binary.size()};
     for (int op = 0; op < kOperations; ++op) {
@@ -664,5 +674,7 @@ int main(int argc, char** argv) {
         std::printf("  ours: write binary / write XML of the same list %.2fx\n", writeBinary / writeXML);
     }
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(f.folder, ignored);
     return 0;
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, "SELECT ID, Decision FROM Decisions LIMIT 1", -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_step(statement) == SQLITE_ROW)
             selector->addItem(Text(statement, 1), QVariant::fromValue<qint64>(sqlite3_column_int64(statement, 0)));
         sqlite3_finalize(statement);
         if (selector->count() > 0) {
