@@ -17,8 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace {
 
 // The open editor: always a ReasonWindow.
@@ -79,12 +77,14 @@ PictureCanvas* ReasonWindow::AddStar(int number, void (ReasonWindow::*handler)(P
 
 void ReasonWindow::NotePointerAtRest()
 {
+    // Which star lies there is asked only as one is entered: the window's
+    // place may still change as it comes up.
     mRestingPointer = QCursor::pos();
 }
 
-bool ReasonWindow::UnderRestingPointer(const PictureCanvas* star) const
+bool ReasonWindow::Contains(const PictureCanvas* star, const QPoint& globalPoint)
 {
-    return mRestingPointer && star->rect().contains(star->mapFromGlobal(*mRestingPointer));
+    return star->rect().contains(star->mapFromGlobal(globalPoint));
 }
 
 void ReasonWindow::_CreateControls0()
@@ -211,16 +211,16 @@ bool ReasonWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (mRestingPointer && (type == QEvent::Enter || type == QEvent::Leave)) {
-        auto* star = qobject_cast<PictureCanvas*>(watched);
-        if (star && std::find(mStars.begin(), mStars.end(), star) != mStars.end()) {
-            const bool resting = UnderRestingPointer(star);
+        // The filter watches the stars only.
+        if (auto* star = qobject_cast<PictureCanvas*>(watched)) {
+            const bool resting = Contains(star, *mRestingPointer);
             // The window system reports the star that came to lie under the
             // still pointer as entered; the pointer did not move into it.
             if (type == QEvent::Enter && resting)
                 return true;
             // A real movement: into another star, or out of the one the
             // pointer rested on. From now on every star entered rates.
-            if (type == QEvent::Enter || (resting && !star->rect().contains(star->mapFromGlobal(QCursor::pos()))))
+            if (type == QEvent::Enter || (resting && !Contains(star, QCursor::pos())))
                 mRestingPointer.reset();
         }
     }

@@ -124,15 +124,14 @@ private:
     PictureCanvas* AddStar(int number, void (ReasonWindow::*handler)(PictureCanvas*));
     // Notes where the pointer rests now, as the editor comes up under it.
     void NotePointerAtRest();
-    // True when the pointer rested on this star as the editor came up and
-    // has not left it since.
-    bool UnderRestingPointer(const PictureCanvas* star) const;
+    // Whether the star covers the point of the screen.
+    static bool Contains(const PictureCanvas* star, const QPoint& globalPoint);
 
     qint64 mDecisionId = -1;
     // Where the pointer rested when the editor appeared (or came back from
-    // under another window), until the pointer has left the star there: a
-    // star that comes to lie under a pointer that has not moved is not a
-    // rating the user chose.
+    // under another window), until the pointer has left the star there or
+    // entered another: a star that comes to lie under a pointer that has not
+    // moved is not a rating the user chose.
     std::optional<QPoint> mRestingPointer;
     Rating mRating;
     QLabel* mLabel2 = nullptr;

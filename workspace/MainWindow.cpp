@@ -630,8 +630,7 @@ void MainWindow::pmDecisions_Open()
 {
     if (!FirstTimeOpenFilter)
         return;
-    PopulateDecisions(static_cast<int>(
-        std::clamp<qint64>(SupPrefs::Prefs().DecisionIndex(), -1, std::numeric_limits<int>::max())));
+    PopulateDecisions(SupPrefs::Prefs().DecisionIndex());
     FirstTimeOpenFilter = false;
 }
 
@@ -666,7 +665,7 @@ std::optional<Decision> MainWindow::ReadSelectedDecision() const
     return DecisionStore(*Globals::DB).Read(SelectedDecisionId());
 }
 
-void MainWindow::PopulateDecisions(int sel)
+void MainWindow::PopulateDecisions(qint64 sel)
 {
     if (!Globals::DB)
         return;
@@ -716,8 +715,7 @@ void MainWindow::DisplayData()
         // The selection's change event would load the lists keeping their
         // rows; they are loaded once below, with no row selected.
         const QScopedValueRollback<bool> keep(mKeepListsOnChange, true);
-        PopulateDecisions(static_cast<int>(
-            std::clamp<qint64>(SupPrefs::Prefs().DecisionIndex(), -1, std::numeric_limits<int>::max())));
+        PopulateDecisions(SupPrefs::Prefs().DecisionIndex());
     }
     const std::optional<Decision> decision = ReadSelectedDecision();
     FillList(true, -1, decision);

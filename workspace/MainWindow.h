@@ -103,7 +103,7 @@ public:
 
     // Decision selector and the lists. PopulateDecisions fills the selector
     // and selects entry `sel` (-1: none; beyond the entries: the last).
-    void PopulateDecisions(int sel);
+    void PopulateDecisions(qint64 sel);
     void UpdateProList(int sel);
     void UpdateConList(int sel);
     void DisplayData();

@@ -271,7 +271,8 @@ private slots:
             QCOMPARE(ReadBytes(PrefPath()), after);
         QTRY_VERIFY(window.isNull());
 
-        // The next opening shows what was stored.
+        // The next run's opening shows what was stored in the file.
+        SupPrefs::Reload();
         window = OpenPrefs();
         QCOMPARE(window->cbConfirm()->isChecked(), confirm);
         QCOMPARE(window->cbRatingSound()->isChecked(), sound);

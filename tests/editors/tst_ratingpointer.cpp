@@ -232,7 +232,8 @@ void TestRatingPointer::appearingUnderThePointer()
 
     // Again under the resting pointer; a move within that star is no move
     // into it. The first real move into another star rates; a sweep passes
-    // through every rating; going back to the first star rates it.
+    // through every rating, ending away from the first star; going back to
+    // the first star rates it.
     const int other = under == 5 ? 6 : 5;
     QCursor::setPos(resting);
     QString withinStar;
@@ -242,7 +243,8 @@ void TestRatingPointer::appearingUnderThePointer()
         const QString before = editor->lblRating()->text();
         if (!MovePointer(resting + QPoint(3, 2)))
             return;
-        withinStar = editor->lblRating()->text() == before ? QStringLiteral("kept") : editor->lblRating()->text();
+        const QString after = editor->lblRating()->text();
+        withinStar = before == appeared && after == before ? QStringLiteral("kept") : before + QLatin1String(", then ") + after;
 
         auto centre = [&](int n) {
             const PictureCanvas* target = Star(editor, n);
@@ -250,7 +252,8 @@ void TestRatingPointer::appearingUnderThePointer()
         };
         if (!MovePointer(centre(other)) || !WaitForRating(editor, QString::number(other)))
             return;
-        for (int n = 1; n <= 10; ++n) {
+        for (int i = 0; i < 10; ++i) {
+            const int n = under == 10 ? 10 - i : i + 1;
             if (!MovePointer(centre(n)) || !WaitForRating(editor, QString::number(n)))
                 return;
         }
@@ -267,7 +270,6 @@ void TestRatingPointer::appearingUnderThePointer()
         stored += QLatin1Char('|') + QString::number(under);
     QCOMPARE(Stored(isPro), stored);
     QVERIFY(mPresenter.messages.isEmpty());
-    QCursor::setPos(kParked);
 }
 
 // The same when a message within the editor closes and uncovers a star
@@ -284,9 +286,13 @@ void TestRatingPointer::messageClosingOverAStar()
             return;
         QTimer::singleShot(0, this, [&, editor] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!Check(box && box != editor && QTest::qWaitForWindowExposed(box, kWithin),
-                       QStringLiteral("no message came up")))
+            if (box == editor)
+                box = nullptr;
+            if (!Check(box && QTest::qWaitForWindowExposed(box, kWithin), QStringLiteral("no message came up"))) {
+                if (box)
+                    box->close();  // else the editor would wait for it for ever
                 return;
+            }
             // A star that the message covers; the pointer goes there, over
             // the message.
             for (int n = 10; n >= 1 && uncovered.isEmpty(); --n) {
@@ -315,7 +321,6 @@ void TestRatingPointer::messageClosingOverAStar()
         QSKIP("the message covers no star on this screen");
     QCOMPARE(afterwards, QStringLiteral("3"));
     QCOMPARE(Stored(true), QStringLiteral("8|3"));
-    QCursor::setPos(kParked);
 }
 
 int main(int argc, char** argv)

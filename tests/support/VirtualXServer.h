@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +51,13 @@ public:
             argv.push_back(arg.data());
         argv.push_back(nullptr);
 
+        const pid_t parent = ::getpid();
         mPid = ::fork();
         if (mPid == 0) {
+            // The server ends with the test process, however that ends (a
+            // crash or an exit() passes this object's destructor by).
+            if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+                ::_exit(127);
             // The server's own messages would only clutter the test's output.
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, STDOUT_FILENO);

@@ -3,6 +3,7 @@
 // The cases run in order, like the starts of one user's machine.
 
 #include "WorkspaceTestSupport.h"
+#include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
 #include "dialogs/FirstLaunchWindow.h"
@@ -210,11 +211,7 @@ private slots:
     // with fewer of them): the last decision is shown with its reasons.
     void storedSelectionBeyondTheDecisions()
     {
-        {
-            QFile file(SupPrefs::PrefFileName());
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("Decision=7\nFirstLaunch=False\n");
-        }
+        testsupport::WriteFile(SupPrefs::PrefFileName(), "Decision=7\nFirstLaunch=False\n");
         QVERIFY(MakeEmptyDatabase());
         AddDecision(QStringLiteral("First"), QStringLiteral("f"), QStringLiteral("5"));
         AddDecision(QStringLiteral("Second"), QStringLiteral("s"), QStringLiteral("8"), QStringLiteral("t"),
