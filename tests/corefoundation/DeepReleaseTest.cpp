@@ -12,12 +12,13 @@
 
 namespace {
 
-// What each level of a nested value is.
-enum class Nesting { Arrays, Dictionaries, ArraysAndDictionaries, ErrorsAndArrays };
+// What each level of a nested value is (URLs: each relative to the one
+// below it).
+enum class Nesting { Arrays, Dictionaries, ArraysAndDictionaries, ErrorsAndArrays, URLs };
 
-// The leaves and levels of one nested value, each level holding the one
-// below it as its only value.
+// One level of a nested value, holding the one below it as its only value.
 CFTypeRef wrap(Nesting nesting, size_t level, CFTypeRef inner) {
+    if (nesting == Nesting::URLs) return CFURLCreateWithString(nullptr, CFSTR("a/"), static_cast<CFURLRef>(inner));
     const bool array = nesting == Nesting::Arrays ||
                        ((nesting == Nesting::ArraysAndDictionaries || nesting == Nesting::ErrorsAndArrays) &&
                         level % 2 == 0);
@@ -36,10 +37,16 @@ CFTypeRef wrap(Nesting nesting, size_t level, CFTypeRef inner) {
     return outer;
 }
 
-// A value `depth` levels deep around one number, owned by the caller.
+// A value `depth` levels deep around one number (or absolute URL), owned by
+// the caller.
 CFTypeRef makeNested(Nesting nesting, size_t depth) {
-    const int leaf = 7;
-    CFTypeRef value = CFNumberCreate(nullptr, kCFNumberIntType, &leaf);
+    const int number = 7;
+    CFTypeRef value = nullptr;
+    if (nesting == Nesting::URLs) {
+        value = CFURLCreateWithString(nullptr, CFSTR("http://example.com/"), nullptr);
+    } else {
+        value = CFNumberCreate(nullptr, kCFNumberIntType, &number);
+    }
     for (size_t level = 0; level < depth && value; ++level) {
         CFTypeRef outer = wrap(nesting, level, value);
         CFRelease(value);
@@ -103,7 +110,9 @@ TEST_P(DeepReleaseTest, LastReleaseFreesEveryLevel) {
     } else {
         ASSERT_TRUE(runOnThread(c.stackBytes, makeAndRelease)) << "no thread with that stack";
     }
-    EXPECT_EQ(made, static_cast<CFIndex>(c.depth) + 1) << "one object per level and the number";
+    // A URL keeps its text as a string object of its own.
+    const CFIndex perLevel = c.nesting == Nesting::URLs ? 2 : 1;
+    EXPECT_EQ(made, perLevel * (static_cast<CFIndex>(c.depth) + 1)) << "objects of each level and the leaf";
     EXPECT_EQ(left, 0) << "objects left after the last release";
 }
 
@@ -115,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeepCase{"arrays_small_stack", Nesting::Arrays, kSmallStackDepth, kSmallStack},
                       DeepCase{"dictionaries_small_stack", Nesting::Dictionaries, kSmallStackDepth, kSmallStack},
                       DeepCase{"mixed_small_stack", Nesting::ArraysAndDictionaries, kSmallStackDepth, kSmallStack},
-                      DeepCase{"errors_small_stack", Nesting::ErrorsAndArrays, kSmallStackDepth, kSmallStack}),
+                      DeepCase{"errors_small_stack", Nesting::ErrorsAndArrays, kSmallStackDepth, kSmallStack},
+                      DeepCase{"urls_small_stack", Nesting::URLs, kSmallStackDepth, kSmallStack}),
     [](const ::testing::TestParamInfo<DeepCase>& info) { return std::string(info.param.name); });
 
 // Collection callbacks that write down each release, as "<name>:<value>",
