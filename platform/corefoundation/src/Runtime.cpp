@@ -229,6 +229,70 @@ bool isObject(const void* pointer) noexcept {
 #define TV_CHECK_LIVE(cf, function) ((void)0)
 #endif
 
+namespace {
+
+// The finalizing of objects on one thread. A finalize releases what the
+// object holds, and that may free objects holding more in turn: an object
+// whose last retain goes away while another is being finalized on the same
+// thread is not finalized inside that finalize but put aside, and the
+// outermost release finalizes what was put aside one after the other. A
+// value nested a million levels deep is then freed by a loop, not by a
+// million nested calls.
+//
+// An object put aside is linked to the next one through its retain count,
+// which nothing reads any more: no one holds a retain of it, and it is no
+// longer recorded as an object. What one finalize released is finalized
+// next, in the order it was released, each object followed by what its own
+// finalize releases: depth first, as nested calls would go, except that a
+// finalize has returned before anything it released is finalized.
+struct Finalizing {
+    bool underWay = false;
+    // Released by the finalize running now, first to last.
+    CFRuntimeBase* batchFirst = nullptr;
+    CFRuntimeBase* batchLast = nullptr;
+    // Still to finalize, next first.
+    CFRuntimeBase* waiting = nullptr;
+};
+
+constinit thread_local Finalizing tFinalizing [[gnu::tls_model("initial-exec")]];
+
+void setNextWaiting(CFRuntimeBase* object, CFRuntimeBase* next) noexcept {
+    object->retainCount.store(static_cast<CFIndex>(reinterpret_cast<intptr_t>(next)), std::memory_order_relaxed);
+}
+
+CFRuntimeBase* nextWaiting(const CFRuntimeBase* object) noexcept {
+    return reinterpret_cast<CFRuntimeBase*>(
+        static_cast<intptr_t>(object->retainCount.load(std::memory_order_relaxed)));
+}
+
+void putAside(Finalizing& state, CFRuntimeBase* object) noexcept {
+    setNextWaiting(object, nullptr);
+    if (state.batchLast) {
+        setNextWaiting(state.batchLast, object);
+    } else {
+        state.batchFirst = object;
+    }
+    state.batchLast = object;
+}
+
+// Finalizes what was put aside, and what their finalizes put aside, until
+// nothing is left.
+[[gnu::noinline]] void finalizeWaiting(Finalizing& state) noexcept {
+    for (;;) {
+        if (state.batchFirst) {
+            setNextWaiting(state.batchLast, state.waiting);
+            state.waiting = state.batchFirst;
+            state.batchFirst = state.batchLast = nullptr;
+        }
+        CFRuntimeBase* object = state.waiting;
+        if (!object) return;
+        state.waiting = nextWaiting(object);
+        kTypeTable[object->typeID].finalize(object);
+    }
+}
+
+}  // namespace
+
 CFTypeRef retain(CFTypeRef cf) noexcept {
     if (!cf) return cf;
     TV_CHECK_LIVE(cf, "CFRetain");
@@ -264,7 +328,21 @@ void release(CFTypeRef cf) noexcept {
     // Forgotten before the memory goes, so that a new object at the same
     // address is never forgotten by mistake.
     forgetObject(base);
-    if (cls.finalize) cls.finalize(base);
+    if (!cls.finalize) return;
+    Finalizing& state = tFinalizing;
+    if (!state.underWay) [[likely]] {
+        state.underWay = true;
+        cls.finalize(base);
+        if (state.batchFirst) [[unlikely]] finalizeWaiting(state);
+        state.underWay = false;
+    } else if (!(base->flags & kObjectListedUnretained)) {
+        putAside(state, base);
+    } else {
+        // Its retain count is read by whoever looks it up in its list, so
+        // it cannot be linked through it; such objects (bundles) hold no
+        // others of their kind, and what they hold is put aside as usual.
+        cls.finalize(base);
+    }
 }
 
 bool equal(CFTypeRef a, CFTypeRef b) noexcept {

@@ -222,6 +222,9 @@ T* editable(CFTypeRef cf, CFTypeID typeID, const char* function) noexcept {
 }
 
 // Retain and release without counting a call of the public functions.
+// The last release of an object finalizes it; one made while another object
+// is being finalized on the thread (a value held by it) waits until that
+// finalize has returned, so that freeing nested values never nests calls.
 CFTypeRef retain(CFTypeRef cf) noexcept;
 void release(CFTypeRef cf) noexcept;
 bool equal(CFTypeRef a, CFTypeRef b) noexcept;
