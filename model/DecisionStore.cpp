@@ -2,6 +2,7 @@
 
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
+#include "model/TableSchema.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -193,6 +194,11 @@ bool DecisionStore::IsUsableDatabase(const QString& path)
                              [&](const QString& s) { columns.append(s.toLower()); });
     for (const char* wanted : {"id", "decision", "notes", "pros", "cons", "proratings", "conratings"})
         usable = usable && columns.contains(QLatin1String(wanted));
+
+    // ID is the row id, as the application makes the table: unique, given by
+    // SQLite to a new row, and what finds a row again to change or delete it.
+    usable = usable
+        && TableSchema::RowIdAlias(db, QStringLiteral("Decisions")).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
 
     sqlite3_close(db);
     return usable;

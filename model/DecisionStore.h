@@ -69,8 +69,9 @@ public:
 
     // The check a file passes before it may replace the database: a regular
     // file that SQLite opens read-only, whose table Decisions has the columns
-    // ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings, and whose
-    // "PRAGMA quick_check" says "ok".
+    // ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings, with ID its
+    // INTEGER PRIMARY KEY (the row id), and whose "PRAGMA quick_check" says
+    // "ok".
     static bool IsUsableDatabase(const QString& path);
 
 private:

@@ -644,6 +644,17 @@ private slots:
         QTest::newRow("Decisions is a view") << "view";
         QTest::newRow("a folder of that name") << "folder";
         QTest::newRow("damaged pages") << "damaged";
+        // The right columns, but ID is not the table's row id: rows that
+        // share an ID, or that get none, could not be told apart.
+        const QString columns = QStringLiteral(
+            "CREATE TABLE Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
+            "ConRatings varchar, ");
+        QTest::newRow("ID not a key, two rows share it") << columns + "ID integer)";
+        QTest::newRow("ID a text key") << columns + "ID text PRIMARY KEY)";
+        QTest::newRow("ID an int key") << columns + "ID int PRIMARY KEY)";
+        QTest::newRow("ID a descending key") << columns + "ID integer PRIMARY KEY DESC)";
+        QTest::newRow("ID one of two key columns") << columns + "ID integer, PRIMARY KEY (ID, Decision))";
+        QTest::newRow("a table without row ids") << columns + "ID integer PRIMARY KEY) WITHOUT ROWID";
     }
     void invalidFilesAreRefused()
     {
@@ -667,6 +678,13 @@ private slots:
                                                          "a AS ID FROM T")}));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(source));
+        } else if (kind.startsWith(QLatin1String("CREATE TABLE"))) {
+            // Both rows with ID 1, where the table lets them.
+            QVERIFY(MakeDatabase(source, {kind,
+                                          QStringLiteral("INSERT OR IGNORE INTO Decisions (Decision, Pros, ProRatings, "
+                                                         "ID) VALUES ('First', 'Cheap', '6', 1)"),
+                                          QStringLiteral("INSERT OR IGNORE INTO Decisions (Decision, Pros, ProRatings, "
+                                                         "ID) VALUES ('Second', 'Near', '4', 1)")}));
         } else {
             QStringList statements{QStringLiteral("BEGIN"), kCreateDecisions,
                                    QStringLiteral("CREATE INDEX ByTitle ON Decisions (Decision)")};

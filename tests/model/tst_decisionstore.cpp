@@ -377,6 +377,14 @@ void TestDecisionStore::usableFiles_data()
         << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
                                       "cons, pros, notes, decision, extra)")}
         << true;
+    QTest::newRow("ID the key by a table constraint")
+        << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ConRatings, "
+                                      "ID INTEGER, PRIMARY KEY (ID))")}
+        << true;
+    QTest::newRow("ID not the key")
+        << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ConRatings, "
+                                      "ID integer)")}
+        << false;
     QTest::newRow("a column missing")
         << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ID)")} << false;
     QTest::newRow("no Decisions table") << QStringList{QStringLiteral("CREATE TABLE Other (ID integer)")} << false;
