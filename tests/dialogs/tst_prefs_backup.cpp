@@ -278,6 +278,45 @@ private slots:
         QCOMPARE(window->cbRatingSound()->isChecked(), sound);
     }
 
+    // A preference file that cannot be written (a folder in its place, which
+    // holds for root too): OK says so, naming the file, and the dialog stays
+    // open with the user's choice; once the file can be written, OK stores.
+    void okReportsAPreferenceFileThatCannotBeWritten()
+    {
+        QVERIFY(QFile::remove(PrefPath()));
+        QVERIFY(QDir().mkpath(PrefPath()));
+        SupPrefs::Reload();
+        Globals::RatingSound = true;
+        QPointer<class PrefsWindow> window = OpenPrefs();
+        window->cbConfirm()->setChecked(true);
+        window->cbRatingSound()->setChecked(false);
+
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Your preferences could not be saved.")});
+        const RecordingPresenter::Shown& shown = mPresenter->messages.first();
+        QCOMPARE(shown.icon, Presenter::Icon::Caution);
+        QVERIFY(shown.parent == window);
+        QVERIFY2(shown.explanation.startsWith(QStringLiteral("The preference file ")
+                                              + QDir::toNativeSeparators(PrefPath())
+                                              + QStringLiteral(" could not be written: ")),
+                 qPrintable(shown.explanation));
+        QVERIFY2(!shown.explanation.endsWith(QStringLiteral(": ")), qPrintable(shown.explanation));
+        QCoreApplication::processEvents();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->cbConfirm()->isChecked());
+        QVERIFY(!window->cbRatingSound()->isChecked());
+        QCOMPARE(Globals::RatingSound, true);
+        QVERIFY(QFileInfo(PrefPath()).isDir());
+
+        QVERIFY(QDir(PrefPath()).removeRecursively());
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(mPresenter->messages.size(), 1);
+        QCOMPARE(ReadBytes(PrefPath()), QByteArray("ConfirmDeletes=True\nRatingSound=False\n"));
+        QCOMPARE(Globals::RatingSound, false);
+        QTRY_VERIFY(window.isNull());
+    }
+
     void untouchedOkKeepsTheSoundOnWhenTheKeyWasMissing()
     {
         WritePrefs(QStringLiteral("True"), kMissing);
