@@ -730,7 +730,7 @@ void MainWindow::DecisionDelete()
     if (index < 0)
         return;
     if (SupPrefs::Prefs().ConfirmDeletes()) {
-        const QString question = QStringLiteral("Delete decision ") + SupMisc::QStr(selector->itemText(index))
+        const QString question = QStringLiteral("Delete decision ") + SupMisc::QuotedInMessage(selector->itemText(index))
                                  + QStringLiteral(", are you sure?");
         if (!Globals::AskUser(question, QString(), this))
             return;

@@ -138,7 +138,7 @@ void MainWindow::ReasonDelete(bool isPro)
             question += QStringLiteral("the selected ") + side + QStringLiteral(" reasons");
         else
             question += side + QStringLiteral(" reason ")
-                        + SupMisc::QStr(list->item(CurrentRow(list))->data(Qt::DisplayRole).toString());
+                        + SupMisc::QuotedInMessage(list->item(CurrentRow(list))->data(Qt::DisplayRole).toString());
         question += QLatin1Char('?');
         if (!Globals::AskUser(question, QString(), this))
             return;

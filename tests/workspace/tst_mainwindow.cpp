@@ -11,6 +11,7 @@
 #include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/MenuBar1.h"
+#include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
 #include "workspace/MainWindow.h"
@@ -23,10 +24,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -857,6 +860,82 @@ private slots:
             QCOMPARE(RowTexts(window->ProList()), QStringList{"f"});
         }
         QVERIFY(!Globals::DB->InTransaction());
+    }
+
+    // A title or a reason of thousands of characters: the question keeps its
+    // words and quotes the text's start and end around "…"; the box, as the
+    // user sees it, keeps within the screen's free area with its buttons.
+    void longTextInTheDeleteQuestion_data()
+    {
+        QTest::addColumn<bool>("reason");  // else the decision's title
+        QTest::addColumn<QString>("text");
+        const QString words = QStringLiteral("Start ") + QStringLiteral("move to the coast and work from there ").repeated(222)
+                              + QStringLiteral("End");
+        const QString oneWord = QStringLiteral("Start") + QString(8450, QLatin1Char('x')) + QStringLiteral("End");
+        QTest::newRow("title of words") << false << words;
+        QTest::newRow("title of one word") << false << oneWord;
+        QTest::newRow("reason of words") << true << words;
+        QTest::newRow("reason of one word") << true << oneWord;
+    }
+
+    void longTextInTheDeleteQuestion()
+    {
+        QFETCH(bool, reason);
+        QFETCH(QString, text);
+        QVERIFY(text.size() > 8000);
+        if (reason)
+            AddDecision(QStringLiteral("Short"), text, QStringLiteral("5"));
+        else
+            AddDecision(text, QStringLiteral("p"), QStringLiteral("5"));
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("True"));
+        class MainWindow* window = Open();
+        QCOMPARE(window->pmDecisions()->currentIndex(), 0);
+        auto ask = [&] {
+            if (reason) {
+                window->ProList()->setCurrentRow(0);
+                window->ReasonDelete(true);
+            } else {
+                window->DecisionDelete();
+            }
+        };
+
+        mPresenter->buttonAnswers.enqueue(1);
+        ask();
+        QCOMPARE(mPresenter->messages.size(), 1);
+        const QString question = mPresenter->messages.first().message;
+        const QString opening = reason ? QStringLiteral("Delete pro reason \"") : QStringLiteral("Delete decision \"");
+        const QString closing = reason ? QStringLiteral("\"?") : QStringLiteral("\", are you sure?");
+        QVERIFY2(question.startsWith(opening + text.left(100)), qPrintable(question.left(200)));
+        QVERIFY2(question.endsWith(text.right(100) + closing), qPrintable(question.right(200)));
+        QCOMPARE(question.count(QChar(0x2026)), 1);
+        QVERIFY(question.size() <= opening.size() + SupMisc::kQuotedLength + closing.size());
+
+        // The box itself, on the screen of the test's platform.
+        mPresenter.reset();
+        QRect available;
+        QRect box;
+        QRect buttons;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            available = shown->screen()->availableGeometry();
+            box = shown->frameGeometry();
+            for (QAbstractButton* button : shown->buttons())
+                buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            shown->reject();
+        });
+        ask();
+        mPresenter = std::make_unique<RecordingPresenter>();
+        QVERIFY(!available.isEmpty());
+        const auto shape = [](const QRect& r) {
+            return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        QVERIFY2(box.width() <= available.width() && box.height() <= available.height(),
+                 qPrintable(shape(box) + QStringLiteral(" on ") + shape(available)));
+        QVERIFY2(available.contains(buttons), qPrintable(shape(buttons) + QStringLiteral(" on ") + shape(available)));
+        // Nothing was deleted.
+        QCOMPARE(window->pmDecisions()->count(), 1);
+        QCOMPARE(window->ProList()->count(), 1);
     }
 
     void deleteOnlyDecision()
