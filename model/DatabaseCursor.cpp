@@ -75,6 +75,7 @@ bool DatabaseCursor::Step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE) {
+        mFailed = true;
         if (Database* db = Connection())
             db->SetErrorFromHandle(rc);
     }

@@ -2,6 +2,8 @@
 // keys, deleting decisions and the first-launch note's placement.
 
 #include "WorkspaceTestSupport.h"
+#include "support/DamagedDatabase.h"
+#include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
 #include "dialogs/FirstLaunchWindow.h"
@@ -1008,6 +1010,75 @@ private slots:
         QVERIFY(!Globals::DB->InTransaction());
     }
 
+    // The selector was filled before the page holding the last decisions was
+    // damaged: each read of such a decision that fails shows SQLite's error
+    // once, opens no editor and writes nothing; the lists stay empty.
+    void readsOfADamagedRow_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("selecting it") << "select";
+        QTest::newRow("reloading its lists") << "reload";
+        QTest::newRow("editing it") << "edit";
+        QTest::newRow("deleting reasons, then the reload") << "delete reasons";
+    }
+
+    void readsOfADamagedRow()
+    {
+        QFETCH(QString, operation);
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(DatabasePath(), 3000));
+        QVERIFY(Globals::DB->Connect());
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+        class MainWindow* window = Open();
+        QComboBox* selector = window->pmDecisions();
+        QCOMPARE(selector->count(), 3000);
+        if (operation != QLatin1String("select")) {
+            selector->setCurrentIndex(2999);
+            QCOMPARE(window->ProList()->count(), 1);
+            window->ProList()->setCurrentRow(0);
+        }
+        Globals::DB->Close();
+        QVERIFY(testsupport::DamagePage(DatabasePath(), testsupport::DamagedPage::LastLeaf));
+        const QByteArray damaged = testsupport::ReadFile(DatabasePath());
+        QVERIFY(Globals::DB->Connect());
+        // An editor that came up would be closed at once.
+        QTimer guard;
+        connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(0);
+
+        if (operation == QLatin1String("select"))
+            selector->setCurrentIndex(2999);
+        else if (operation == QLatin1String("reload"))
+            window->UpdateProList(0);
+        else if (operation == QLatin1String("edit"))
+            window->DecisionEdit();
+        else
+            window->ReasonDelete(true);
+
+        QStringList expected{QStringLiteral("Database error: 11") + Globals::EndOfLine
+                             + QStringLiteral("database disk image is malformed")};
+        if (operation == QLatin1String("delete reasons"))
+            expected.prepend(QStringLiteral("There were errors while deleting reasons."));
+        QCOMPARE(mPresenter->messageTexts(), expected);
+        QVERIFY(!mPresenter->messages.last().parent || mPresenter->messages.last().parent == window);
+        QVERIFY(QApplication::topLevelWidgets().size() > 0);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible() || widget == window, qPrintable(widget->objectName()));
+        if (operation != QLatin1String("edit")) {
+            QCOMPARE(window->ProList()->count(), 0);
+            QCOMPARE(window->ConList()->count(), 0);
+        }
+        QCOMPARE(selector->count(), 3000);
+        QVERIFY(!Globals::DB->InTransaction());
+        Globals::DB->Close();
+        QCOMPARE(testsupport::ReadFile(DatabasePath()), damaged);
+    }
+
+    // The fill query fails (its table is gone): the workspace is emptied and
+    // the database error shown.
     void failedRefillEmptiesWorkspace()
     {
         AddDecision(QStringLiteral("Shown"), QStringLiteral("a\nb"), QStringLiteral("3\n4"), QStringLiteral("c"),
@@ -1030,7 +1101,11 @@ private slots:
         QVERIFY(window->btnEdit()->isHidden());
         QVERIFY(!window->btnPro()->AddEnabled());
         QVERIFY(!window->btnDecision()->RemoveEnabled());
-        QVERIFY(mPresenter->messages.isEmpty());
+        // The failure is shown, once.
+        QCOMPARE(mPresenter->messageTexts(),
+                 QStringList{QStringLiteral("Database error: 1") + Globals::EndOfLine
+                             + QStringLiteral("no such table: Decisions")});
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
     }
 
     // ---- First-launch note ---------------------------------------------
