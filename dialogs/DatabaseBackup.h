@@ -15,7 +15,8 @@
 // - a backup is written to a temporary file in the chosen folder and renamed
 //   over the old backup only once it is complete;
 // - a restore first checks the chosen file (a readable SQLite database with
-//   the Decisions table and its seven columns, passing "PRAGMA quick_check"),
+//   the Decisions table and its seven columns, ID its INTEGER PRIMARY KEY,
+//   passing "PRAGMA quick_check"),
 //   copies it beside the current file and checks the copy, then keeps a copy
 //   of the current file under its name followed by " old" and renames the
 //   new file over the current one; any failure from there on puts the

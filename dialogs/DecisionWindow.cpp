@@ -87,10 +87,12 @@ bool DecisionWindow::edDecision_KeyDown(QLineEdit*, QKeyEvent* event) { return R
 
 void DecisionWindow::btnCancel_Action() { reject(); }
 
-bool DecisionWindow::AlreadyGot(const QString& title)
+std::optional<bool> DecisionWindow::AlreadyGot(const QString& title)
 {
     const std::shared_ptr<Database> db = Globals::DB;
-    return db && DecisionStore(*db).HasTitle(title);
+    if (!db)
+        return false;
+    return DecisionStore(*db).HasTitle(title);
 }
 
 void DecisionWindow::btnOK_Action()
@@ -106,10 +108,19 @@ void DecisionWindow::btnOK_Action()
 
     const bool adding = mDecisionId == -1;
     const bool titleChanged = BeforeEditDecision.toUpper() != title.toUpper();
-    if ((adding || titleChanged) && AlreadyGot(title)) {
-        Globals::ShowErrorMsg(kDuplicate, QString(), this);
-        mEdDecision->setFocus();
-        return;
+    if (adding || titleChanged) {
+        const std::optional<bool> taken = AlreadyGot(title);
+        if (!taken) {
+            // The titles could not all be read: nothing is written, the
+            // editor stays open with the user's text.
+            Globals::DisplayDatabaseError(false);
+            return;
+        }
+        if (*taken) {
+            Globals::ShowErrorMsg(kDuplicate, QString(), this);
+            mEdDecision->setFocus();
+            return;
+        }
     }
 
     const std::optional<qint64> saved = Save(title, mEdNotes->toPlainText());

@@ -44,9 +44,9 @@ public:
     QPlainTextEdit* edNotes() const { return mEdNotes; }
     QLabel* lblTitle() const { return mLblTitle; }
 
-    // True when some decision in the database has this title, ignoring
-    // letter case; false also when the table cannot be read.
-    static bool AlreadyGot(const QString& title);
+    // Whether some decision in the database has this title, ignoring letter
+    // case (false without a database); nothing when the table cannot be read.
+    static std::optional<bool> AlreadyGot(const QString& title);
 
 signals:
     // A save went through: the decision's title as saved and its ID.

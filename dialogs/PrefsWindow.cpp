@@ -10,6 +10,7 @@
 #include "shell/SupPrefs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
@@ -109,7 +110,20 @@ void PrefsWindow::Event_Open()
 
 void PrefsWindow::btnOK_Action()
 {
-    SupPrefs::Prefs().StoreOptions(mCbConfirm->isChecked(), mCbRatingSound->isChecked());
+    // Read again first: a file that could not be read before may be
+    // readable now, and its other lines are written back as they stand.
+    SupPrefs::Reload();
+    Settings& prefs = SupPrefs::Prefs();
+    if (!prefs.StoreOptions(mCbConfirm->isChecked(), mCbRatingSound->isChecked())) {
+        // Nothing is taken: the dialog stays open with the user's choice,
+        // for another try or Cancel, and the sound stays as the file has it.
+        const QString file = prefs.Path().isEmpty() ? QStringLiteral("The preference file")
+                                                    : QStringLiteral("The preference file ")
+                                                          + QDir::toNativeSeparators(prefs.Path());
+        Globals::ShowErrorMsg(QStringLiteral("Your preferences could not be saved."),
+                              file + QStringLiteral(" could not be written: ") + prefs.LastError(), this);
+        return;
+    }
     Globals::RatingSound = mCbRatingSound->isChecked();
     accept();
 }

@@ -12,7 +12,8 @@ class PictureCanvas;
 
 // The preferences dialog: whether deletions are confirmed and whether the
 // rating stars play a sound, and the database backup and restore buttons.
-// "OK" stores both options; "Cancel", Escape and the close box store nothing.
+// "OK" stores both options; when they cannot be stored it says so and the
+// dialog stays open. "Cancel", Escape and the close box store nothing.
 // The dialog deletes itself when closed, so each use builds a fresh one.
 class PrefsWindow : public QDialog {
     Q_OBJECT

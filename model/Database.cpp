@@ -1,6 +1,7 @@
 #include "model/Database.h"
 
 #include "model/DatabaseCursor.h"
+#include "model/TableSchema.h"
 
 #include <algorithm>
 
@@ -18,13 +19,6 @@ struct Statement {
 };
 
 const QString kNotOpen = QStringLiteral("database is not open");
-
-QString QuoteIdentifier(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 // The first keyword of a statement, upper-cased.
 QString FirstKeyword(const char* sql)
@@ -312,22 +306,7 @@ QString Database::RowIdAlias(const QString& table)
     const auto known = mRowIdAliases.constFind(table);
     if (known != mRowIdAliases.constEnd())
         return known.value();
-    QString alias;
-    int keys = 0;
-    Statement info;
-    const QByteArray pragma = "PRAGMA main.table_info(" + QuoteIdentifier(table).toUtf8() + ")";
-    if (sqlite3_prepare_v2(mDb, pragma.constData(), -1, &info.stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(info.stmt) == SQLITE_ROW) {
-            if (sqlite3_column_int(info.stmt, 5) > 0) {
-                ++keys;
-                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2)));
-                if (type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    alias = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1)));
-            }
-        }
-    }
-    if (keys != 1)
-        alias.clear();
+    const QString alias = TableSchema::RowIdAlias(mDb, table);
     mRowIdAliases.insert(table, alias);
     return alias;
 }
@@ -336,7 +315,7 @@ bool Database::InsertRecord(const QString& table, const QVector<QPair<QString, Q
 {
     if (!StartOperation())
         return false;
-    QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table);
+    QString sql = QStringLiteral("INSERT INTO ") + TableSchema::QuoteIdentifier(table);
     QVariantList values;
     if (columns.isEmpty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
@@ -344,7 +323,7 @@ bool Database::InsertRecord(const QString& table, const QVector<QPair<QString, Q
         QStringList names;
         QStringList marks;
         for (const auto& column : columns) {
-            names.append(QuoteIdentifier(column.first));
+            names.append(TableSchema::QuoteIdentifier(column.first));
             marks.append(QStringLiteral("?"));
             values.append(column.second);
         }

@@ -1,6 +1,7 @@
 #include "model/DatabaseCursor.h"
 
 #include "model/Database.h"
+#include "model/TableSchema.h"
 
 #include <QLocale>
 
@@ -9,13 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QString QuoteIdentifier(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 // Whole number of a text: the text itself when it is one, else a decimal
 // number truncated toward zero, else 0.
@@ -81,6 +75,7 @@ bool DatabaseCursor::Step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE) {
+        mFailed = true;
         if (Database* db = Connection())
             db->SetErrorFromHandle(rc);
     }
@@ -305,14 +300,14 @@ bool DatabaseCursor::Update()
     QVariantList values;
     if (mChanged.isEmpty()) {
         // Nothing to write: still report a row that has gone.
-        sql = QStringLiteral("UPDATE ") + QuoteIdentifier(mTable) + QStringLiteral(" SET rowid = rowid WHERE rowid = ?");
+        sql = QStringLiteral("UPDATE ") + TableSchema::QuoteIdentifier(mTable) + QStringLiteral(" SET rowid = rowid WHERE rowid = ?");
     } else {
         QStringList sets;
         for (int index : std::as_const(mChanged)) {
-            sets.append(QuoteIdentifier(mSourceColumns.at(index)) + QStringLiteral(" = ?"));
+            sets.append(TableSchema::QuoteIdentifier(mSourceColumns.at(index)) + QStringLiteral(" = ?"));
             values.append(*mEdited.at(index));
         }
-        sql = QStringLiteral("UPDATE ") + QuoteIdentifier(mTable) + QStringLiteral(" SET ")
+        sql = QStringLiteral("UPDATE ") + TableSchema::QuoteIdentifier(mTable) + QStringLiteral(" SET ")
             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
     }
     values.append(rowId);

@@ -27,6 +27,10 @@ public:
 
     // True when past the last row (also for a select without rows).
     bool AtEnd() const;
+    // True when a step failed (a damaged page, an I/O error): the cursor
+    // ended there, before the rows still to come; the connection keeps the
+    // error.
+    bool Failed() const { return mFailed; }
     void MoveNext();
     // The number of rows of the whole result. It runs the select through
     // once more and comes back to the current row: meant for small results.
@@ -75,6 +79,7 @@ private:
     std::weak_ptr<int> mDbAlive;
     sqlite3_stmt* mStatement;
     bool mAtEnd;
+    bool mFailed = false;
     int mCurrent = 0;
     QStringList mColumns;
 

@@ -2,6 +2,7 @@
 
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
+#include "model/TableSchema.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -35,15 +36,18 @@ bool DecisionStore::CreateTable()
     return mDb.Commit();
 }
 
-std::optional<QVector<DecisionStore::Entry>> DecisionStore::Titles()
+DecisionStore::TitleList DecisionStore::Titles()
 {
+    TitleList titles;
     std::unique_ptr<DatabaseCursor> cursor = mDb.Select(QStringLiteral("SELECT ID, Decision FROM Decisions"));
-    if (!cursor)
-        return std::nullopt;
-    QVector<Entry> entries;
+    if (!cursor) {
+        titles.complete = false;
+        return titles;
+    }
     for (; !cursor->AtEnd(); cursor->MoveNext())
-        entries.append({cursor->Int64(0), cursor->Text(1)});
-    return entries;
+        titles.entries.append({cursor->Int64(0), cursor->Text(1)});
+    titles.complete = !cursor->Failed();
+    return titles;
 }
 
 std::optional<Decision> DecisionStore::Read(qint64 id)
@@ -62,16 +66,18 @@ std::optional<Decision> DecisionStore::Read(qint64 id)
     return decision;
 }
 
-bool DecisionStore::HasTitle(const QString& title)
+std::optional<bool> DecisionStore::HasTitle(const QString& title)
 {
     std::unique_ptr<DatabaseCursor> cursor = mDb.Select(QStringLiteral("SELECT Decision FROM Decisions"));
     if (!cursor)
-        return false;
+        return std::nullopt;
     const QString wanted = title.toUpper();
     for (; !cursor->AtEnd(); cursor->MoveNext()) {
         if (cursor->Text(0).toUpper() == wanted)
             return true;
     }
+    if (cursor->Failed())
+        return std::nullopt;
     return false;
 }
 
@@ -193,6 +199,11 @@ bool DecisionStore::IsUsableDatabase(const QString& path)
                              [&](const QString& s) { columns.append(s.toLower()); });
     for (const char* wanted : {"id", "decision", "notes", "pros", "cons", "proratings", "conratings"})
         usable = usable && columns.contains(QLatin1String(wanted));
+
+    // ID is the row id, as the application makes the table: unique, given by
+    // SQLite to a new row, and what finds a row again to change or delete it.
+    usable = usable
+        && TableSchema::RowIdAlias(db, QStringLiteral("Decisions")).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
 
     sqlite3_close(db);
     return usable;

@@ -38,16 +38,23 @@ public:
     bool CreateTable();
 
     // The IDs and titles of every decision, in the order the table returns
-    // them; nothing when the table cannot be read.
-    std::optional<QVector<Entry>> Titles();
+    // them. Not complete when the table could not be read to its end (the
+    // connection's error state tells why): the entries are then those read
+    // before the failure, none when the query itself failed.
+    struct TitleList {
+        QVector<Entry> entries;
+        bool complete = true;
+    };
+    TitleList Titles();
 
     // The decision with that ID; nothing when it is not stored or the table
     // cannot be read (the connection's error state tells which).
     std::optional<Decision> Read(qint64 id);
 
-    // True when some decision has this title, ignoring letter case; false
-    // also when the table cannot be read.
-    bool HasTitle(const QString& title);
+    // Whether some decision has this title, ignoring letter case; nothing
+    // when the table cannot be read to its end (unless the title was found
+    // before the failure).
+    std::optional<bool> HasTitle(const QString& title);
 
     // Adds a decision with these title and notes and no reasons; its new ID,
     // or nothing when the insert or the commit fails.
@@ -69,8 +76,9 @@ public:
 
     // The check a file passes before it may replace the database: a regular
     // file that SQLite opens read-only, whose table Decisions has the columns
-    // ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings, and whose
-    // "PRAGMA quick_check" says "ok".
+    // ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings, with ID its
+    // INTEGER PRIMARY KEY (the row id), and whose "PRAGMA quick_check" says
+    // "ok".
     static bool IsUsableDatabase(const QString& path);
 
 private:

@@ -11,6 +11,11 @@
 
 namespace {
 
+QString NoFolder()
+{
+    return QStringLiteral("There is no folder for it.");
+}
+
 // The key and the value of a line; no value when the line holds no "=".
 QStringView KeyOf(QStringView line, qsizetype equals)
 {
@@ -31,22 +36,27 @@ PrefFile PrefFile::Read(const QString& path)
     PrefFile file;
     if (path.isEmpty()) {
         file.mState = State::Unreadable;
+        file.mError = NoFolder();
         return file;
     }
     if (!QFileInfo::exists(path))
         return file;
     file.mState = State::Unreadable;
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        file.mError = in.errorString();
         return file;
+    }
     QTextStream stream(&in);
     stream.setEncoding(QStringConverter::Utf8);
     QStringList lines;
     QString line;
     while (stream.readLineInto(&line))
         lines.append(line);
-    if (stream.status() != QTextStream::Ok || in.error() != QFileDevice::NoError)
+    if (stream.status() != QTextStream::Ok || in.error() != QFileDevice::NoError) {
+        file.mError = in.errorString();
         return file;
+    }
     file.mState = State::Present;
     file.mLines = std::move(lines);
     return file;
@@ -98,23 +108,31 @@ std::optional<QStringList> PrefFile::Stored(const QVector<QPair<QString, QString
     return written;
 }
 
-bool PrefFile::Write(const QString& path, const QStringList& lines)
+bool PrefFile::Write(const QString& path, const QStringList& lines, QString* error)
 {
-    if (path.isEmpty())
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (path.isEmpty())
+        return fail(NoFolder());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + LineList::EndOfLine).toUtf8();
     // QSaveFile::commit() does not notice a buffered write that fails at
     // the final flush, so the flush is checked here.
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 PrefFile PrefFile::Written(QStringList lines)

@@ -26,6 +26,8 @@ public:
 
     State Status() const { return mState; }
     const QStringList& Lines() const { return mLines; }
+    // Why the file could not be read (Unreadable); empty otherwise.
+    const QString& ErrorString() const { return mError; }
 
     // The value of the first line whose key equals `key`; empty text when
     // there is none (or that line has no "=").
@@ -41,8 +43,8 @@ public:
 
     // Writes the lines (each followed by the line ending, UTF-8) through a
     // temporary file renamed over the old one: on failure the old file stays
-    // as it was. False on failure.
-    static bool Write(const QString& path, const QStringList& lines);
+    // as it was. False on failure, with the reason in `error` when given.
+    static bool Write(const QString& path, const QStringList& lines, QString* error = nullptr);
 
     // The content as read back after a successful Write of `lines`.
     static PrefFile Written(QStringList lines);
@@ -50,4 +52,5 @@ public:
 private:
     State mState = State::Missing;
     QStringList mLines;
+    QString mError;
 };

@@ -24,8 +24,13 @@ bool Settings::Store(const QString& key, const QString& value)
 bool Settings::Store(const QVector<QPair<QString, QString>>& values)
 {
     const std::optional<QStringList> lines = mFile.Stored(values);
-    if (!lines || !PrefFile::Write(mPath, *lines))
+    if (!lines) {
+        mLastError = mFile.ErrorString();
         return false;
+    }
+    if (!PrefFile::Write(mPath, *lines, &mLastError))
+        return false;
+    mLastError.clear();
     mFile = PrefFile::Written(*lines);
     mExists = true;
     return true;

@@ -44,7 +44,7 @@ public:
     // The text stored under `key`; empty when there is none.
     QString Value(const QString& key) const { return mFile.Value(key); }
     // Stores values and writes the file once; false when the write was
-    // refused or failed.
+    // refused or failed (LastError() then says why).
     bool Store(const QString& key, const QString& value);
     bool Store(const QVector<QPair<QString, QString>>& values);
 
@@ -76,10 +76,15 @@ public:
 
     static QString Flag(bool on);
 
+    // Why the last store failed: the reason the file could not be read or
+    // written, as the system gives it.
+    const QString& LastError() const { return mLastError; }
+
 private:
     std::optional<qint64> Number(const QString& key) const;
 
     QString mPath;
     PrefFile mFile;
     bool mExists = false;
+    QString mLastError;
 };

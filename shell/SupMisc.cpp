@@ -1,10 +1,35 @@
 #include "shell/SupMisc.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 namespace SupMisc {
 
 QString QStr(const QString& s)
 {
     return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString QuotedInMessage(const QString& s)
+{
+    return QStr(ShortenedInTheMiddle(s, kQuotedLength));
+}
+
+QString ShortenedInTheMiddle(const QString& s, qsizetype length)
+{
+    if (s.size() <= length || length < 1)
+        return s;
+    // The start and the end get half of what is left beside the "…" each;
+    // a cut inside a character (a surrogate pair, an accent on its letter)
+    // moves out of it, keeping less.
+    const qsizetype keep = (length - 1) / 2;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, s);
+    characters.setPosition(keep);
+    const qsizetype headEnd = characters.isAtBoundary() ? keep : characters.toPreviousBoundary();
+    characters.setPosition(s.size() - keep);
+    const qsizetype tailStart = characters.isAtBoundary() ? s.size() - keep : characters.toNextBoundary();
+    return s.left(std::max<qsizetype>(headEnd, 0)) + QChar(0x2026) + s.mid(tailStart);
 }
 
 QString EscapeSQLData(const QString& s)

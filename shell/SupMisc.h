@@ -11,6 +11,14 @@ namespace SupMisc {
 
 // s between two straight double quotes.
 QString QStr(const QString& s);
+// How a message quotes a decision's title or a reason: QStr of the text,
+// which beyond kQuotedLength characters keeps only its start and its end,
+// joined by "…", so that the message box keeps within the screen.
+inline constexpr qsizetype kQuotedLength = 300;
+QString QuotedInMessage(const QString& s);
+// s shortened in the middle with "…" to at most `length` characters, cut
+// only between whole characters; s itself when it is not longer.
+QString ShortenedInTheMiddle(const QString& s, qsizetype length);
 // Every "'" doubled.
 QString EscapeSQLData(const QString& s);
 // Copies of pad's first character put in front of s up to width characters.

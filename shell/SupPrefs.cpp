@@ -54,10 +54,10 @@ QString GetPref(const QString& key)
     return gSettings.Value(key);
 }
 
-void SetPref(const QString& key, const QString& value)
+bool SetPref(const QString& key, const QString& value)
 {
     Reload();
-    gSettings.Store(key, value);
+    return gSettings.Store(key, value);
 }
 
 QString PrefFileName()

@@ -11,7 +11,7 @@ class Settings;
 // the file once (at its first use, or again by Reload(), as start-up does)
 // and writes each change through at once. GetPref, SetPref and PrefFileName
 // work on the file itself: each reads it anew, and the settings follow what
-// they read and write. No operation reports a failure.
+// they read and write. Only SetPref reports a failure, as its result.
 namespace SupPrefs {
 
 // The value of the first line whose key equals `key`; empty text otherwise.
@@ -19,7 +19,9 @@ QString GetPref(const QString& key);
 // Stores `value` under `key` (replacing the first such line in place, or
 // appending one); a line without "=" stays as it is. The file is rewritten
 // through a temporary file, so a failure leaves the old file as it was.
-void SetPref(const QString& key, const QString& value);
+// True when the value was stored; false (Prefs().LastError() says why) when
+// the file could not be read or written.
+bool SetPref(const QString& key, const QString& value);
 // The file's full native path when it exists, else empty text.
 QString PrefFileName();
 // The file name derived from the executable's name.

@@ -497,7 +497,7 @@ void MainWindow::SaveSettings()
     window.proScroll = ScrollPosition(mProList);
     window.proRow = CurrentRow(mProList);
     window.conRow = CurrentRow(mConList);
-    window.decision = mPmDecisions->currentIndex();
+    window.decision = mSelectorIncomplete ? SupPrefs::Prefs().DecisionIndex() : mPmDecisions->currentIndex();
     SupPrefs::Prefs().StoreWindow(window);
 }
 
@@ -636,14 +636,8 @@ void MainWindow::pmDecisions_Open()
 
 void MainWindow::pmDecisions_Change()
 {
-    if (!mKeepListsOnChange) {
-        // Both lists come from the one row of the newly selected decision;
-        // the enabling and the result line follow once.
-        const std::optional<Decision> decision = ReadSelectedDecision();
-        FillList(true, CurrentRow(mProList), decision);
-        FillList(false, CurrentRow(mConList), decision);
-        HandleMenuStatus();
-    }
+    if (!mKeepListsOnChange)
+        ReloadLists(CurrentRow(mProList), CurrentRow(mConList));
     mBtnEdit->setVisible(mPmDecisions->currentIndex() >= 0);
 }
 
@@ -658,11 +652,31 @@ qint64 MainWindow::SelectedDecisionId() const
     return mPmDecisions->itemData(index, Qt::UserRole).toLongLong();
 }
 
-std::optional<Decision> MainWindow::ReadSelectedDecision() const
+std::optional<Decision> MainWindow::ReadDecision(qint64 id)
 {
-    if (mPmDecisions->currentIndex() < 0 || !Globals::DB)
+    if (!Globals::DB)
         return std::nullopt;
-    return DecisionStore(*Globals::DB).Read(SelectedDecisionId());
+    std::optional<Decision> decision = DecisionStore(*Globals::DB).Read(id);
+    if (!decision && Globals::DB->Error())
+        Globals::DisplayDatabaseError(false);
+    return decision;
+}
+
+std::optional<Decision> MainWindow::ReadSelectedDecision()
+{
+    if (mPmDecisions->currentIndex() < 0)
+        return std::nullopt;
+    return ReadDecision(SelectedDecisionId());
+}
+
+void MainWindow::ReloadLists(int proSel, int conSel)
+{
+    // Both lists come from the one row of the selected decision; the
+    // enabling and the result line follow once.
+    const std::optional<Decision> decision = ReadSelectedDecision();
+    FillList(true, proSel, decision);
+    FillList(false, conSel, decision);
+    HandleMenuStatus();
 }
 
 void MainWindow::PopulateDecisions(qint64 sel)
@@ -671,25 +685,28 @@ void MainWindow::PopulateDecisions(qint64 sel)
         return;
     QComboBox* selector = mPmDecisions;
     const bool wasSelected = selector->currentIndex() >= 0;
+    DecisionStore::TitleList titles = DecisionStore(*Globals::DB).Titles();
     {
         // Filling selects item 0 by itself; the one change event comes from
         // the final selection below.
         const QSignalBlocker blocker(selector);
-        std::optional<QVector<DecisionStore::Entry>> titles = DecisionStore(*Globals::DB).Titles();
-        // All entries go in at once, in one reset of the model.
-        mDecisionList->SetEntries(titles ? std::move(*titles) : QVector<DecisionStore::Entry>());
+        // All entries go in at once, in one reset of the model. When the
+        // table could not be read to its end, those read before the failure
+        // are shown.
+        mDecisionList->SetEntries(std::move(titles.entries));
         selector->setCurrentIndex(-1);
-        if (!titles) {
-            // The selector is left empty: the reasons of the decision that
-            // was selected must not stay on show without it.
-            if (wasSelected)
-                pmDecisions_Change();
-            return;
-        }
     }
+    mSelectorIncomplete = !titles.complete;
+    if (!titles.complete)
+        Globals::DisplayDatabaseError(false);
     const int index = SelectorIndex(sel);
-    if (index >= 0)
+    if (index >= 0) {
         selector->setCurrentIndex(index);
+    } else if (!titles.complete && wasSelected) {
+        // The reasons of the decision that was selected must not stay on
+        // show without it.
+        pmDecisions_Change();
+    }
 }
 
 int MainWindow::SelectorIndex(qint64 stored) const
@@ -717,10 +734,7 @@ void MainWindow::DisplayData()
         const QScopedValueRollback<bool> keep(mKeepListsOnChange, true);
         PopulateDecisions(SupPrefs::Prefs().DecisionIndex());
     }
-    const std::optional<Decision> decision = ReadSelectedDecision();
-    FillList(true, -1, decision);
-    FillList(false, -1, decision);
-    HandleMenuStatus();
+    ReloadLists(-1, -1);
 }
 
 void MainWindow::DecisionDelete()
@@ -730,7 +744,7 @@ void MainWindow::DecisionDelete()
     if (index < 0)
         return;
     if (SupPrefs::Prefs().ConfirmDeletes()) {
-        const QString question = QStringLiteral("Delete decision ") + SupMisc::QStr(selector->itemText(index))
+        const QString question = QStringLiteral("Delete decision ") + SupMisc::QuotedInMessage(selector->itemText(index))
                                  + QStringLiteral(", are you sure?");
         if (!Globals::AskUser(question, QString(), this))
             return;

@@ -225,9 +225,16 @@ private:
     int SelectorIndex(qint64 stored) const;
     // The selected decision's ID, -1 when none is selected.
     qint64 SelectedDecisionId() const;
-    // The selected decision as stored; nothing when none is selected, there
-    // is no connection or its row cannot be read.
-    std::optional<Decision> ReadSelectedDecision() const;
+    // A decision as stored; nothing when there is no connection, its row is
+    // not stored or cannot be read. A read that fails is shown with the
+    // database error.
+    std::optional<Decision> ReadDecision(qint64 id);
+    // The selected decision as ReadDecision reads it; nothing when none is
+    // selected.
+    std::optional<Decision> ReadSelectedDecision();
+    // Reloads both lists from one read of the selected decision, selecting
+    // the rows given, then the enabling and the result line.
+    void ReloadLists(int proSel, int conSel);
     // Refills one list with a side of `decision` (emptied without one),
     // sorted by rating, highest first; selects row `sel` as UpdateProList
     // does. Leaves the enabling to the caller.
@@ -268,6 +275,10 @@ private:
     // While set, a change of the selected decision leaves the lists alone
     // (DisplayData reloads them itself).
     bool mKeepListsOnChange = false;
+    // The last fill of the selector could not read every decision: the
+    // selection it shows says nothing about the stored one, which closing
+    // keeps.
+    bool mSelectorIncomplete = false;
     // Set while the close handling runs, and once it has run.
     bool mClosing = false;
     bool mClosed = false;

@@ -38,10 +38,9 @@ void MainWindow::DecisionEdit()
     const qint64 id = SelectedDecisionId();
     Globals::EditRecNo = id;
 
-    if (!Globals::DB)
-        return;
-    // No row to read is the same as no result at all: no editor.
-    const std::optional<Decision> decision = DecisionStore(*Globals::DB).Read(id);
+    // No row to read is the same as no result at all: no editor. (A read
+    // that failed has been shown.)
+    const std::optional<Decision> decision = ReadDecision(id);
     if (!decision)
         return;
 
@@ -138,7 +137,7 @@ void MainWindow::ReasonDelete(bool isPro)
             question += QStringLiteral("the selected ") + side + QStringLiteral(" reasons");
         else
             question += side + QStringLiteral(" reason ")
-                        + SupMisc::QStr(list->item(CurrentRow(list))->data(Qt::DisplayRole).toString());
+                        + SupMisc::QuotedInMessage(list->item(CurrentRow(list))->data(Qt::DisplayRole).toString());
         question += QLatin1Char('?');
         if (!Globals::AskUser(question, QString(), this))
             return;
@@ -177,8 +176,8 @@ void MainWindow::ReasonDelete(bool isPro)
 
     if (failed) {
         Globals::ShowErrorMsg(QStringLiteral("There were errors while deleting reasons."), QString(), this);
-        UpdateProList(0);
-        UpdateConList(0);
+        ReloadLists(0, 0);
+        return;
     }
     HandleMenuStatus();
 }

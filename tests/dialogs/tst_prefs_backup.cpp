@@ -278,6 +278,45 @@ private slots:
         QCOMPARE(window->cbRatingSound()->isChecked(), sound);
     }
 
+    // A preference file that cannot be written (a folder in its place, which
+    // holds for root too): OK says so, naming the file, and the dialog stays
+    // open with the user's choice; once the file can be written, OK stores.
+    void okReportsAPreferenceFileThatCannotBeWritten()
+    {
+        QVERIFY(QFile::remove(PrefPath()));
+        QVERIFY(QDir().mkpath(PrefPath()));
+        SupPrefs::Reload();
+        Globals::RatingSound = true;
+        QPointer<class PrefsWindow> window = OpenPrefs();
+        window->cbConfirm()->setChecked(true);
+        window->cbRatingSound()->setChecked(false);
+
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Your preferences could not be saved.")});
+        const RecordingPresenter::Shown& shown = mPresenter->messages.first();
+        QCOMPARE(shown.icon, Presenter::Icon::Caution);
+        QVERIFY(shown.parent == window);
+        QVERIFY2(shown.explanation.startsWith(QStringLiteral("The preference file ")
+                                              + QDir::toNativeSeparators(PrefPath())
+                                              + QStringLiteral(" could not be written: ")),
+                 qPrintable(shown.explanation));
+        QVERIFY2(!shown.explanation.endsWith(QStringLiteral(": ")), qPrintable(shown.explanation));
+        QCoreApplication::processEvents();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->cbConfirm()->isChecked());
+        QVERIFY(!window->cbRatingSound()->isChecked());
+        QCOMPARE(Globals::RatingSound, true);
+        QVERIFY(QFileInfo(PrefPath()).isDir());
+
+        QVERIFY(QDir(PrefPath()).removeRecursively());
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(mPresenter->messages.size(), 1);
+        QCOMPARE(ReadBytes(PrefPath()), QByteArray("ConfirmDeletes=True\nRatingSound=False\n"));
+        QCOMPARE(Globals::RatingSound, false);
+        QTRY_VERIFY(window.isNull());
+    }
+
     void untouchedOkKeepsTheSoundOnWhenTheKeyWasMissing()
     {
         WritePrefs(QStringLiteral("True"), kMissing);
@@ -644,6 +683,17 @@ private slots:
         QTest::newRow("Decisions is a view") << "view";
         QTest::newRow("a folder of that name") << "folder";
         QTest::newRow("damaged pages") << "damaged";
+        // The right columns, but ID is not the table's row id: rows that
+        // share an ID, or that get none, could not be told apart.
+        const QString columns = QStringLiteral(
+            "CREATE TABLE Decisions (Decision varchar, Notes varchar, Pros varchar, Cons varchar, ProRatings varchar, "
+            "ConRatings varchar, ");
+        QTest::newRow("ID not a key, two rows share it") << columns + "ID integer)";
+        QTest::newRow("ID a text key") << columns + "ID text PRIMARY KEY)";
+        QTest::newRow("ID an int key") << columns + "ID int PRIMARY KEY)";
+        QTest::newRow("ID a descending key") << columns + "ID integer PRIMARY KEY DESC)";
+        QTest::newRow("ID one of two key columns") << columns + "ID integer, PRIMARY KEY (ID, Decision))";
+        QTest::newRow("a table without row ids") << columns + "ID integer PRIMARY KEY) WITHOUT ROWID";
     }
     void invalidFilesAreRefused()
     {
@@ -667,6 +717,13 @@ private slots:
                                                          "a AS ID FROM T")}));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(source));
+        } else if (kind.startsWith(QLatin1String("CREATE TABLE"))) {
+            // Both rows with ID 1, where the table lets them.
+            QVERIFY(MakeDatabase(source, {kind,
+                                          QStringLiteral("INSERT OR IGNORE INTO Decisions (Decision, Pros, ProRatings, "
+                                                         "ID) VALUES ('First', 'Cheap', '6', 1)"),
+                                          QStringLiteral("INSERT OR IGNORE INTO Decisions (Decision, Pros, ProRatings, "
+                                                         "ID) VALUES ('Second', 'Near', '4', 1)")}));
         } else {
             QStringList statements{QStringLiteral("BEGIN"), kCreateDecisions,
                                    QStringLiteral("CREATE INDEX ByTitle ON Decisions (Decision)")};

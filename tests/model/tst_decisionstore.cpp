@@ -6,6 +6,7 @@
 #include "model/DatabaseCursor.h"
 #include "model/DecisionStore.h"
 #include "model/LineList.h"
+#include "support/DamagedDatabase.h"
 #include "support/ScratchDatabase.h"
 
 #include <QFile>
@@ -81,6 +82,8 @@ private slots:
     void readOneDecision_data();
     void readOneDecision();
     void readWhenTheTableIsGone();
+    void readsOfADamagedTable_data();
+    void readsOfADamagedTable();
     void hasTitleIgnoresCase_data();
     void hasTitleIgnoresCase();
     void insertAddsAnEmptyDecision();
@@ -153,11 +156,15 @@ void TestDecisionStore::titlesAndIdsInTableOrder()
     const QVector<DecisionStore::Entry> expected{
         {0, QStringLiteral("Should I order pizza?")}, {3, QStringLiteral("Three")}, {7, QStringLiteral("Seven")},
         {12, QString()}};
-    QCOMPARE(store.Titles(), std::optional<QVector<DecisionStore::Entry>>(expected));
+    DecisionStore::TitleList titles = store.Titles();
+    QCOMPARE(titles.entries, expected);
+    QVERIFY(titles.complete);
 
     QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions")));
     QVERIFY(db->Commit());
-    QCOMPARE(store.Titles(), std::optional<QVector<DecisionStore::Entry>>(QVector<DecisionStore::Entry>{}));
+    titles = store.Titles();
+    QCOMPARE(titles.entries, QVector<DecisionStore::Entry>{});
+    QVERIFY(titles.complete);
 }
 
 void TestDecisionStore::readOneDecision_data()
@@ -217,8 +224,54 @@ void TestDecisionStore::readWhenTheTableIsGone()
 
     QVERIFY(!store.Read(0));
     QVERIFY(db->Error());
-    QVERIFY(!store.Titles());
+    const DecisionStore::TitleList titles = store.Titles();
+    QVERIFY(!titles.complete);
+    QVERIFY(titles.entries.isEmpty());
     QVERIFY(!store.HasTitle(QStringLiteral("Should I order pizza?")));
+}
+
+// One page of the table overwritten: a read stops with SQLite's "database
+// disk image is malformed" (code 11), where the query starts or where the
+// cursor meets the page, and says so; the rows before it are kept.
+void TestDecisionStore::readsOfADamagedTable_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("its root page") << int(testsupport::DamagedPage::Root);
+    QTest::newRow("its last leaf page") << int(testsupport::DamagedPage::LastLeaf);
+}
+
+void TestDecisionStore::readsOfADamagedTable()
+{
+    QFETCH(int, page);
+    const auto which = testsupport::DamagedPage(page);
+    const QString path = mTemp.filePath(QStringLiteral("damaged-%1.db").arg(page));
+    QVERIFY(testsupport::WriteDecisions(path, 3000));
+    QVERIFY(testsupport::DamagePage(path, which));
+    Database db;
+    db.SetDatabaseFile(path);
+    QVERIFY(db.Connect());
+    DecisionStore store(db);
+
+    const DecisionStore::TitleList titles = store.Titles();
+    QVERIFY(!titles.complete);
+    QCOMPARE(db.ErrorCode(), SQLITE_CORRUPT);
+    QCOMPARE(db.ErrorMessage(), QStringLiteral("database disk image is malformed"));
+    QCOMPARE(store.HasTitle(QStringLiteral("Decision 2999")), std::optional<bool>());
+    QCOMPARE(db.ErrorCode(), SQLITE_CORRUPT);
+    QVERIFY(!store.Read(2999));
+    QCOMPARE(db.ErrorCode(), SQLITE_CORRUPT);
+    if (which == testsupport::DamagedPage::Root) {
+        QVERIFY(titles.entries.isEmpty());
+        return;
+    }
+    QVERIFY(titles.entries.size() > 0 && titles.entries.size() < 3000);
+    for (qsizetype i = 0; i < titles.entries.size(); ++i)
+        QCOMPARE(titles.entries.at(i), (DecisionStore::Entry{i, QStringLiteral("Decision %1").arg(i)}));
+    // A title read before the damaged page is found all the same; a row
+    // before it reads whole.
+    QCOMPARE(store.HasTitle(QStringLiteral("decision 0")), std::optional<bool>(true));
+    QVERIFY(store.Read(0));
+    QVERIFY(!db.Error());
 }
 
 void TestDecisionStore::hasTitleIgnoresCase_data()
@@ -239,7 +292,7 @@ void TestDecisionStore::hasTitleIgnoresCase()
     QFETCH(bool, found);
     auto db = SampleDatabase();
     QVERIFY(DecisionStore(*db).Insert(QString::fromUtf8("Äpfel oder Birnen?"), QString()));
-    QCOMPARE(DecisionStore(*db).HasTitle(title), found);
+    QCOMPARE(DecisionStore(*db).HasTitle(title), std::optional<bool>(found));
 }
 
 void TestDecisionStore::insertAddsAnEmptyDecision()
@@ -377,6 +430,14 @@ void TestDecisionStore::usableFiles_data()
         << QStringList{QStringLiteral("CREATE TABLE decisions (id integer primary key, conratings, proratings, "
                                       "cons, pros, notes, decision, extra)")}
         << true;
+    QTest::newRow("ID the key by a table constraint")
+        << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ConRatings, "
+                                      "ID INTEGER, PRIMARY KEY (ID))")}
+        << true;
+    QTest::newRow("ID not the key")
+        << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ConRatings, "
+                                      "ID integer)")}
+        << false;
     QTest::newRow("a column missing")
         << QStringList{QStringLiteral("CREATE TABLE Decisions (Decision, Notes, Pros, Cons, ProRatings, ID)")} << false;
     QTest::newRow("no Decisions table") << QStringList{QStringLiteral("CREATE TABLE Other (ID integer)")} << false;

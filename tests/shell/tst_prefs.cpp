@@ -143,7 +143,7 @@ void TestPrefs::setPref()
     else
         QVERIFY(QDir().mkpath(QFileInfo(PrefPath()).absolutePath()));
 
-    SupPrefs::SetPref(key, value);
+    QVERIFY(SupPrefs::SetPref(key, value));
 
     QCOMPARE(ReadFile(PrefPath()), after);
     QCOMPARE(SupPrefs::GetPref(key), value);
@@ -182,7 +182,7 @@ void TestPrefs::noDataFolder()
     // A file where the maker's folder should be: no data folder can be had.
     WriteFile(DataRoot() + QStringLiteral("/Halvorn"), "in the way");
 
-    SupPrefs::SetPref(QStringLiteral("X"), QStringLiteral("1"));
+    QVERIFY(!SupPrefs::SetPref(QStringLiteral("X"), QStringLiteral("1")));
 
     QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QString());
     QCOMPARE(SupPrefs::PrefFileName(), QString());
@@ -193,7 +193,7 @@ void TestPrefs::prefFileIsAFolder()
 {
     QVERIFY(QDir().mkpath(PrefPath()));
 
-    SupPrefs::SetPref(QStringLiteral("X"), QStringLiteral("1"));
+    QVERIFY(!SupPrefs::SetPref(QStringLiteral("X"), QStringLiteral("1")));
 
     QCOMPARE(SupPrefs::GetPref(QStringLiteral("X")), QString());
     QVERIFY(QFileInfo(PrefPath()).isDir());
@@ -210,7 +210,7 @@ void TestPrefs::failingRewriteKeepsOldFile()
     {
         testsupport::ScopedFileSizeLimit limit(64);
         QVERIFY(limit.IsSet());
-        SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed"));
+        QVERIFY(!SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed")));
     }
 
     QCOMPARE(ReadFile(PrefPath()), before);
@@ -218,7 +218,7 @@ void TestPrefs::failingRewriteKeepsOldFile()
              QStringList{QStringLiteral("tool.prefs")});
 
     // The same write succeeds once there is room.
-    SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed"));
+    QVERIFY(SupPrefs::SetPref(QStringLiteral("Key5"), QStringLiteral("changed")));
     QCOMPARE(SupPrefs::GetPref(QStringLiteral("Key5")), QStringLiteral("changed"));
 }
 

@@ -28,6 +28,8 @@ private slots:
 
     void qStr_data();
     void qStr();
+    void shortenedInTheMiddle_data();
+    void shortenedInTheMiddle();
     void escapeSQLData_data();
     void escapeSQLData();
     void padRight_data();
@@ -80,6 +82,42 @@ void TestSupport::qStr()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(SupMisc::QStr(in), out);
+}
+
+void TestSupport::shortenedInTheMiddle_data()
+{
+    // A text of `count` copies of `unit`, shortened to `length`: what stands
+    // before and after the "…" (empty `head`: the text comes back whole).
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("shorter") << "ab" << 2 << 9 << "" << "";
+    QTest::newRow("exactly as long") << "ab" << 4 << 8 << "" << "";
+    QTest::newRow("one longer") << "ab" << 4 << 7 << "aba" << "bab";
+    QTest::newRow("even length") << "abc" << 4 << 8 << "abc" << "abc";
+    // A character outside the BMP is never cut in two: its half stays out.
+    QTest::newRow("surrogate pairs") << QString::fromUcs4(U"\U0001F355") << 10 << 8 << QString::fromUcs4(U"\U0001F355")
+                                     << QString::fromUcs4(U"\U0001F355");
+    QTest::newRow("a letter with its accent") << QStringLiteral("e\u0301x") << 10 << 6 << QStringLiteral("e\u0301")
+                                              << "x";
+}
+
+void TestSupport::shortenedInTheMiddle()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, count);
+    QFETCH(int, length);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    const QString text = unit.repeated(count);
+    const QString shortened = SupMisc::ShortenedInTheMiddle(text, length);
+    if (head.isEmpty())
+        QCOMPARE(shortened, text);
+    else
+        QCOMPARE(shortened, head + QChar(0x2026) + tail);
+    QVERIFY(shortened.size() <= std::max<qsizetype>(length, text.size()));
 }
 
 void TestSupport::escapeSQLData_data()

@@ -2,6 +2,8 @@
 // keys, deleting decisions and the first-launch note's placement.
 
 #include "WorkspaceTestSupport.h"
+#include "support/DamagedDatabase.h"
+#include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
 #include "dialogs/FirstLaunchWindow.h"
@@ -11,6 +13,7 @@
 #include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/MenuBar1.h"
+#include "shell/SupMisc.h"
 #include "shell/SupPrefs.h"
 #include "workspace/AddRemoveButtons.h"
 #include "workspace/MainWindow.h"
@@ -23,10 +26,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -859,6 +864,82 @@ private slots:
         QVERIFY(!Globals::DB->InTransaction());
     }
 
+    // A title or a reason of thousands of characters: the question keeps its
+    // words and quotes the text's start and end around "…"; the box, as the
+    // user sees it, keeps within the screen's free area with its buttons.
+    void longTextInTheDeleteQuestion_data()
+    {
+        QTest::addColumn<bool>("reason");  // else the decision's title
+        QTest::addColumn<QString>("text");
+        const QString words = QStringLiteral("Start ") + QStringLiteral("move to the coast and work from there ").repeated(222)
+                              + QStringLiteral("End");
+        const QString oneWord = QStringLiteral("Start") + QString(8450, QLatin1Char('x')) + QStringLiteral("End");
+        QTest::newRow("title of words") << false << words;
+        QTest::newRow("title of one word") << false << oneWord;
+        QTest::newRow("reason of words") << true << words;
+        QTest::newRow("reason of one word") << true << oneWord;
+    }
+
+    void longTextInTheDeleteQuestion()
+    {
+        QFETCH(bool, reason);
+        QFETCH(QString, text);
+        QVERIFY(text.size() > 8000);
+        if (reason)
+            AddDecision(QStringLiteral("Short"), text, QStringLiteral("5"));
+        else
+            AddDecision(text, QStringLiteral("p"), QStringLiteral("5"));
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("True"));
+        class MainWindow* window = Open();
+        QCOMPARE(window->pmDecisions()->currentIndex(), 0);
+        auto ask = [&] {
+            if (reason) {
+                window->ProList()->setCurrentRow(0);
+                window->ReasonDelete(true);
+            } else {
+                window->DecisionDelete();
+            }
+        };
+
+        mPresenter->buttonAnswers.enqueue(1);
+        ask();
+        QCOMPARE(mPresenter->messages.size(), 1);
+        const QString question = mPresenter->messages.first().message;
+        const QString opening = reason ? QStringLiteral("Delete pro reason \"") : QStringLiteral("Delete decision \"");
+        const QString closing = reason ? QStringLiteral("\"?") : QStringLiteral("\", are you sure?");
+        QVERIFY2(question.startsWith(opening + text.left(100)), qPrintable(question.left(200)));
+        QVERIFY2(question.endsWith(text.right(100) + closing), qPrintable(question.right(200)));
+        QCOMPARE(question.count(QChar(0x2026)), 1);
+        QVERIFY(question.size() <= opening.size() + SupMisc::kQuotedLength + closing.size());
+
+        // The box itself, on the screen of the test's platform.
+        mPresenter.reset();
+        QRect available;
+        QRect box;
+        QRect buttons;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(shown);
+            available = shown->screen()->availableGeometry();
+            box = shown->frameGeometry();
+            for (QAbstractButton* button : shown->buttons())
+                buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            shown->reject();
+        });
+        ask();
+        mPresenter = std::make_unique<RecordingPresenter>();
+        QVERIFY(!available.isEmpty());
+        const auto shape = [](const QRect& r) {
+            return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        QVERIFY2(box.width() <= available.width() && box.height() <= available.height(),
+                 qPrintable(shape(box) + QStringLiteral(" on ") + shape(available)));
+        QVERIFY2(available.contains(buttons), qPrintable(shape(buttons) + QStringLiteral(" on ") + shape(available)));
+        // Nothing was deleted.
+        QCOMPARE(window->pmDecisions()->count(), 1);
+        QCOMPARE(window->ProList()->count(), 1);
+    }
+
     void deleteOnlyDecision()
     {
         AddDecision(QStringLiteral("Only"), QStringLiteral("a"), QStringLiteral("3"), QStringLiteral("b"),
@@ -929,6 +1010,75 @@ private slots:
         QVERIFY(!Globals::DB->InTransaction());
     }
 
+    // The selector was filled before the page holding the last decisions was
+    // damaged: each read of such a decision that fails shows SQLite's error
+    // once, opens no editor and writes nothing; the lists stay empty.
+    void readsOfADamagedRow_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("selecting it") << "select";
+        QTest::newRow("reloading its lists") << "reload";
+        QTest::newRow("editing it") << "edit";
+        QTest::newRow("deleting reasons, then the reload") << "delete reasons";
+    }
+
+    void readsOfADamagedRow()
+    {
+        QFETCH(QString, operation);
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(DatabasePath(), 3000));
+        QVERIFY(Globals::DB->Connect());
+        SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+        class MainWindow* window = Open();
+        QComboBox* selector = window->pmDecisions();
+        QCOMPARE(selector->count(), 3000);
+        if (operation != QLatin1String("select")) {
+            selector->setCurrentIndex(2999);
+            QCOMPARE(window->ProList()->count(), 1);
+            window->ProList()->setCurrentRow(0);
+        }
+        Globals::DB->Close();
+        QVERIFY(testsupport::DamagePage(DatabasePath(), testsupport::DamagedPage::LastLeaf));
+        const QByteArray damaged = testsupport::ReadFile(DatabasePath());
+        QVERIFY(Globals::DB->Connect());
+        // An editor that came up would be closed at once.
+        QTimer guard;
+        connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(0);
+
+        if (operation == QLatin1String("select"))
+            selector->setCurrentIndex(2999);
+        else if (operation == QLatin1String("reload"))
+            window->UpdateProList(0);
+        else if (operation == QLatin1String("edit"))
+            window->DecisionEdit();
+        else
+            window->ReasonDelete(true);
+
+        QStringList expected{QStringLiteral("Database error: 11") + Globals::EndOfLine
+                             + QStringLiteral("database disk image is malformed")};
+        if (operation == QLatin1String("delete reasons"))
+            expected.prepend(QStringLiteral("There were errors while deleting reasons."));
+        QCOMPARE(mPresenter->messageTexts(), expected);
+        QVERIFY(!mPresenter->messages.last().parent || mPresenter->messages.last().parent == window);
+        QVERIFY(QApplication::topLevelWidgets().size() > 0);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible() || widget == window, qPrintable(widget->objectName()));
+        if (operation != QLatin1String("edit")) {
+            QCOMPARE(window->ProList()->count(), 0);
+            QCOMPARE(window->ConList()->count(), 0);
+        }
+        QCOMPARE(selector->count(), 3000);
+        QVERIFY(!Globals::DB->InTransaction());
+        Globals::DB->Close();
+        QCOMPARE(testsupport::ReadFile(DatabasePath()), damaged);
+    }
+
+    // The fill query fails (its table is gone): the workspace is emptied and
+    // the database error shown.
     void failedRefillEmptiesWorkspace()
     {
         AddDecision(QStringLiteral("Shown"), QStringLiteral("a\nb"), QStringLiteral("3\n4"), QStringLiteral("c"),
@@ -951,7 +1101,11 @@ private slots:
         QVERIFY(window->btnEdit()->isHidden());
         QVERIFY(!window->btnPro()->AddEnabled());
         QVERIFY(!window->btnDecision()->RemoveEnabled());
-        QVERIFY(mPresenter->messages.isEmpty());
+        // The failure is shown, once.
+        QCOMPARE(mPresenter->messageTexts(),
+                 QStringList{QStringLiteral("Database error: 1") + Globals::EndOfLine
+                             + QStringLiteral("no such table: Decisions")});
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
     }
 
     // ---- First-launch note ---------------------------------------------

@@ -3,9 +3,11 @@
 // The cases run in order, like the starts of one user's machine.
 
 #include "WorkspaceTestSupport.h"
+#include "support/DamagedDatabase.h"
 #include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
+#include "dialogs/DecisionWindow.h"
 #include "dialogs/FirstLaunchWindow.h"
 #include "shell/App.h"
 #include "shell/AppEnvironment.h"
@@ -17,6 +19,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -235,6 +239,69 @@ private slots:
         QCOMPARE(window->ConList()->item(0)->text(), QStringLiteral("t"));
         QCOMPARE(window->lblResult()->text(), QStringLiteral("In favour of \"Second\" by a margin of 75%"));
         EndRun();
+    }
+
+    // A database one of whose table's pages a disk or a copy damaged: the
+    // start shows SQLite's error once and whatever decisions could be read;
+    // a decision added then is refused with the same error rather than
+    // written unseen; the file is left as it was, and so is the stored
+    // selection.
+    void damagedDatabase_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("the table's root page") << int(testsupport::DamagedPage::Root);
+        QTest::newRow("a leaf page of the table") << int(testsupport::DamagedPage::LastLeaf);
+    }
+
+    void damagedDatabase()
+    {
+        QFETCH(int, page);
+        const auto which = testsupport::DamagedPage(page);
+        testsupport::WriteFile(SupPrefs::PrefFileName(), "Decision=2999\nFirstLaunch=False\n");
+        SupPrefs::Reload();
+        QVERIFY(testsupport::WriteDecisions(DatabasePath(), 3000));
+        QVERIFY(testsupport::DamagePage(DatabasePath(), which));
+        const QByteArray damaged = testsupport::ReadFile(DatabasePath());
+        const QString error = QStringLiteral("Database error: 11") + Globals::EndOfLine
+                              + QStringLiteral("database disk image is malformed");
+
+        RunStart();
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{error});
+        QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Caution);
+        QVERIFY(!App()->QuitRequested());
+        class MainWindow* window = MainWindow::Existing();
+        QVERIFY(window && window->isVisible());
+        QComboBox* selector = window->pmDecisions();
+        if (which == testsupport::DamagedPage::Root) {
+            QCOMPARE(selector->count(), 0);
+            QCOMPARE(selector->currentIndex(), -1);
+        } else {
+            // The decisions before the damaged page, the last of them shown.
+            QVERIFY(selector->count() > 0 && selector->count() < 3000);
+            QCOMPARE(selector->currentIndex(), selector->count() - 1);
+            QCOMPARE(window->ProList()->count(), 1);
+            QCOMPARE(window->ProList()->item(0)->text(), QStringLiteral("Reason %1").arg(selector->count() - 1));
+        }
+
+        // Adding a decision: its title cannot be checked against them all.
+        QPointer<class DecisionWindow> editor = DecisionWindow();
+        editor->SetDecision(-1);
+        editor->edDecision()->setText(QStringLiteral("Move to the coast"));
+        editor->show();
+        editor->btnOK()->click();
+        QCOMPARE(mPresenter->messageTexts(), (QStringList{error, error}));
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->edDecision()->text(), QStringLiteral("Move to the coast"));
+        editor->reject();
+
+        QVERIFY(window->close());
+        App()->Event_Close();
+        QCOMPARE(testsupport::ReadFile(DatabasePath()), damaged);
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Decision")), QStringLiteral("2999"));
+        QCOMPARE(mPresenter->messages.size(), 2);
+        EndRun();
+        QFile::remove(DatabasePath());
     }
 
     void dataFolderCannotBeMade()
