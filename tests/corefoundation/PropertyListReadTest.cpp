@@ -341,6 +341,10 @@ TEST_F(PropertyListReadTest, BinaryReaderRefusesBadOffsetsCountsAndReferences) {
         {"a 2-byte reference past the objects", binaryList({std::string("\xA1\x01\x00", 3)}, 2), "reference to object 256"},
         {"an array longer than the data", binaryList({"\xAF\x10\x7F\x00"s}), "run past the object area"},
         {"a dictionary longer than the data", binaryList({"\xD2\x00\x00\x00"s}), "run past the object area"},
+        // Refused before any room is made for them.
+        {"an array of a huge count", binaryList({"\xAF\x13"s + bigEndian(1ull << 62, 8)}), "run past the object area"},
+        {"a dictionary of a huge count", binaryList({"\xDF\x13"s + bigEndian((1ull << 63) - 1, 8)}),
+         "run past the object area"},
         {"a count that is no integer", binaryList({"\xAF\x54name"}), "count is not an integer"},
         {"a count of 16 bytes", binaryList({"\xAF\x14"s + std::string(16, '\0')}), "count is not an integer"},
         {"a negative count", binaryList({"\x4F\x13"s + bigEndian(~0ull, 8)}), "count is negative"},

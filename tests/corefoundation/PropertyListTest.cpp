@@ -10,6 +10,7 @@
 #include <memory>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -358,6 +359,158 @@ TEST_F(PropertyListTest, BinaryWriterWritesEqualValuesAndSharedContainersOnce) {
         node = CFArrayGetValueAtIndex(list, 0);
     }
     EXPECT_TRUE(CFEqual(node, shared.get()));
+}
+
+// A list of many small containers: `count` records under "records", each a
+// dictionary of a name, an integer, a real, a boolean and an array of two
+// tags, every string, integer and real its own.
+CFOwned<CFDictionaryRef> records(int count) {
+    CFOwned<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFOwned<CFStringRef> name = makeString("name"), id = makeString("id"), score = makeString("score"),
+                         flag = makeString("flag"), tags = makeString("tags");
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        CFOwned<CFDictionaryRef> record = dictionary(
+            {{name.get(), makeString("record " + n).get()},
+             {id.get(), integer(1000000 + i).get()},
+             {score.get(), real(i * 0.25 + 0.125).get()},
+             {flag.get(), i % 3 ? kCFBooleanTrue : kCFBooleanFalse},
+             {tags.get(), array({makeString("a" + n).get(), makeString("b\xC3\xA9" + n).get()}).get()}});
+        CFArrayAppendValue(list.get(), record.get());
+    }
+    return dictionary({{makeString("records").get(), list.get()}});
+}
+
+const void* valueOf(CFDictionaryRef dict, const void* key) {
+    const void* value = nullptr;
+    return CFDictionaryGetValueIfPresent(dict, key, &value) ? value : nullptr;
+}
+
+TEST_F(PropertyListTest, BinaryWriterWritesTheSameBytesWhateverItWroteBeforeOnTheThread) {
+    // The writer keeps its working memory on the thread for the next write,
+    // and gives it back after a write of a far smaller value: the bytes of
+    // each list must not depend on what was written before, nor on a write
+    // that failed halfway.
+    CFOwned<CFStringRef> shared = makeString("shared");
+    CFOwned<CFArrayRef> twice = array({shared.get(), shared.get()});
+    struct Shape {
+        const char* name;
+        CFOwned<CFTypeRef> value;
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"an empty array", CFOwned<CFTypeRef>(array({}).release())});
+    shapes.push_back({"one string", CFOwned<CFTypeRef>(makeString("alone").release())});
+    shapes.push_back({"shared containers", CFOwned<CFTypeRef>(array({twice.get(), twice.get(), shared.get()}).release())});
+    shapes.push_back({"3 records", CFOwned<CFTypeRef>(records(3).release())});
+    shapes.push_back({"1,000 records", CFOwned<CFTypeRef>(records(1000).release())});
+    // Past 65,536 objects: references of 4 bytes.
+    shapes.push_back({"15,000 records", CFOwned<CFTypeRef>(records(15000).release())});
+    constexpr size_t kLarge = 5;
+
+    // Each written first on a thread of its own, where nothing was kept.
+    std::vector<std::string> expected(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        std::thread([&] { expected[i] = writeList(shapes[i].value.get(), kCFPropertyListBinaryFormat_v1_0); }).join();
+        SCOPED_TRACE(shapes[i].name);
+        ASSERT_FALSE(expected[i].empty());
+        CFOwned<CFPropertyListRef> back = readList(expected[i]);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(CFEqual(back.get(), shapes[i].value.get()));
+    }
+    // Then on this thread in an order that grows, reuses and gives back the
+    // memory kept, with a write refused halfway through a large value.
+    CFOwned<CFURLRef> url(CFURLCreateWithString(nullptr, CFSTR("https://example.com/"), nullptr));
+    CFOwned<CFArrayRef> refused = array({shapes[kLarge].value.get(), url.get()});
+    const size_t order[] = {kLarge, kLarge, 0, 4, kLarge, 2, 3, kLarge, 1, 4, 4, 5, 0};
+    for (size_t step = 0; step < std::size(order); ++step) {
+        const Shape& shape = shapes[order[step]];
+        SCOPED_TRACE(std::string("step ") + std::to_string(step) + ": " + shape.name);
+        EXPECT_EQ(writeList(shape.value.get(), kCFPropertyListBinaryFormat_v1_0), expected[order[step]]);
+        if (step == 6) {
+            std::string error;
+            EXPECT_TRUE(writeList(refused.get(), kCFPropertyListBinaryFormat_v1_0, &error).empty());
+            EXPECT_NE(error.find("CFURL"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(PropertyListTest, ContainersReadBehaveAsThoseMadeThroughTheFunctions) {
+    // Arrays and dictionaries of several sizes, empty ones among them, each
+    // read at its size in one step.
+    std::vector<CFOwned<CFTypeRef>> items;
+    CFOwned<CFMutableDictionaryRef> sized(
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    for (int count : {0, 1, 5, 9, 100}) {
+        CFOwned<CFMutableArrayRef> list(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+        CFOwned<CFMutableDictionaryRef> dict(
+            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        for (int i = 0; i < count; ++i) {
+            CFArrayAppendValue(list.get(), integer(i).get());
+            CFDictionarySetValue(dict.get(), makeString("k" + std::to_string(i)).get(), makeString(std::to_string(i)).get());
+        }
+        CFDictionarySetValue(sized.get(), makeString("array " + std::to_string(count)).get(), list.get());
+        CFDictionarySetValue(sized.get(), makeString("dict " + std::to_string(count)).get(), dict.get());
+    }
+    const CFOptionFlags options[] = {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
+                                     kCFPropertyListMutableContainersAndLeaves};
+    for (CFPropertyListFormat format : kFormats) {
+        const std::string bytes = writeList(sized.get(), format);
+        for (CFOptionFlags option : options) {
+            SCOPED_TRACE(std::string(formatName(format)) + ", option " + std::to_string(option));
+            CFOwned<CFPropertyListRef> list = readList(bytes, option);
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(CFEqual(list.get(), sized.get()));
+            EXPECT_TRUE(CFEqual(sized.get(), list.get()));
+            EXPECT_EQ(CFHash(list.get()), CFHash(sized.get()));
+            const auto read = static_cast<CFDictionaryRef>(list.get());
+            const CFIndex count = CFDictionaryGetCount(read);
+            std::vector<const void*> keys(static_cast<size_t>(count)), values(static_cast<size_t>(count));
+            CFDictionaryGetKeysAndValues(read, keys.data(), values.data());
+            for (CFIndex i = 0; i < count; ++i) {
+                SCOPED_TRACE(text(static_cast<CFStringRef>(keys[static_cast<size_t>(i)])));
+                const void* item = values[static_cast<size_t>(i)];
+                EXPECT_TRUE(CFEqual(item, valueOf(sized.get(), keys[static_cast<size_t>(i)])));
+                // Copies that may change grow past the size read, and so do
+                // the containers read as mutable; what was read stays.
+                std::vector<CFOwned<CFTypeRef>> grown;
+                if (CFGetTypeID(item) == CFArrayGetTypeID()) {
+                    const auto readArray = static_cast<CFArrayRef>(item);
+                    const CFIndex before = CFArrayGetCount(readArray);
+                    CFMutableArrayRef copy = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+                    for (CFIndex k = 0; k < before; ++k) CFArrayAppendValue(copy, CFArrayGetValueAtIndex(readArray, k));
+                    grown.emplace_back(copy);
+                    if (option != kCFPropertyListImmutable) grown.emplace_back(CFRetain(readArray));
+                    for (const CFOwned<CFTypeRef>& g : grown) {
+                        auto growing = static_cast<CFMutableArrayRef>(const_cast<void*>(g.get()));
+                        for (int k = 0; k < 40; ++k) CFArrayAppendValue(growing, integer(-k).get());
+                        ASSERT_EQ(CFArrayGetCount(growing), before + 40);
+                        EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(growing, before + 39), integer(-39).get()));
+                        if (before > 0) EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(growing, 0), integer(0).get()));
+                    }
+                    if (option == kCFPropertyListImmutable) EXPECT_EQ(CFArrayGetCount(readArray), before);
+                } else {
+                    const auto readDict = static_cast<CFDictionaryRef>(item);
+                    const CFIndex before = CFDictionaryGetCount(readDict);
+                    grown.emplace_back(CFDictionaryCreateMutableCopy(nullptr, 0, readDict));
+                    if (option != kCFPropertyListImmutable) grown.emplace_back(CFRetain(readDict));
+                    for (const CFOwned<CFTypeRef>& g : grown) {
+                        auto growing = static_cast<CFMutableDictionaryRef>(const_cast<void*>(g.get()));
+                        for (int k = 0; k < 40; ++k) {
+                            CFDictionarySetValue(growing, makeString("new " + std::to_string(k)).get(), integer(k).get());
+                        }
+                        ASSERT_EQ(CFDictionaryGetCount(growing), before + 40);
+                        EXPECT_TRUE(CFEqual(valueOf(growing, CFSTR("new 39")), integer(39).get()));
+                        if (before > 0) {
+                            EXPECT_TRUE(CFEqual(valueOf(growing, CFSTR("k0")), CFSTR("0")));
+                            CFDictionaryRemoveValue(growing, CFSTR("k0"));
+                            EXPECT_FALSE(CFDictionaryContainsKey(growing, CFSTR("k0")));
+                        }
+                    }
+                    if (option == kCFPropertyListImmutable) EXPECT_EQ(CFDictionaryGetCount(readDict), before);
+                }
+            }
+        }
+    }
 }
 
 // ---- Writing to streams -------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -66,6 +67,14 @@ bool BinaryPListReader::spend(uint64_t cost) {
 }
 
 uint64_t BinaryPListReader::bigEndian(size_t at, unsigned width) const noexcept {
+    // (A width of 1 to 8.) Eight bytes read at once where eight lie within
+    // the list, as they do for all but the trailer's last fields.
+    if (size_ - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes_ + at, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return word >> (64 - 8 * width);
+    }
     uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) value = (value << 8) | bytes_[at + i];
     return value;

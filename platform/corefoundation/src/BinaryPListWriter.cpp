@@ -97,6 +97,59 @@ size_t mix(uint64_t value) noexcept {
 
 }  // namespace
 
+namespace {
+
+constinit thread_local bool tKeptMemoryFreed = false;
+
+}  // namespace
+
+struct BinaryPListWriter::Memory {
+    std::vector<Entry> objects;
+    std::vector<uint64_t> refs;
+    std::vector<Slot> slots;
+    std::vector<KeyedValue> pairs;
+    std::vector<uint64_t> offsets;
+
+    ~Memory() { tKeptMemoryFreed = true; }
+};
+
+BinaryPListWriter::Memory* BinaryPListWriter::kept() noexcept {
+    if (tKeptMemoryFreed) return nullptr;
+    static thread_local Memory memory;
+    return &memory;
+}
+
+void BinaryPListWriter::exchange(Memory& memory) noexcept {
+    objects_.swap(memory.objects);
+    refs_.swap(memory.refs);
+    slots_.swap(memory.slots);
+    pairs_.swap(memory.pairs);
+    offsets_.swap(memory.offsets);
+}
+
+BinaryPListWriter::BinaryPListWriter() noexcept {
+    // Taken, not shared: a writer made while this one runs (by a stream
+    // that writes a list of its own) starts with nothing.
+    if (Memory* memory = kept()) exchange(*memory);
+}
+
+BinaryPListWriter::~BinaryPListWriter() {
+    // Kept when within bounds and in proportion to this write: a slot table
+    // grown for a value 32 times larger than this one (the table of a small
+    // value has 64 slots) is given back with everything else, so that later
+    // writes of small values start small again. What the memory kept held
+    // meanwhile (a writer made while this one ran) is freed.
+    const size_t slotsNeeded = 2 * std::max<size_t>(objects_.size(), 32);
+    if (heldBytes() > kKeptMost || slots_.size() > 32 * slotsNeeded) return;
+    if (Memory* memory = kept()) exchange(*memory);
+}
+
+size_t BinaryPListWriter::heldBytes() const noexcept {
+    return objects_.capacity() * sizeof(Entry) + refs_.capacity() * sizeof(uint64_t) +
+           slots_.capacity() * sizeof(Slot) + pairs_.capacity() * sizeof(KeyedValue) +
+           offsets_.capacity() * sizeof(uint64_t);
+}
+
 bool BinaryPListWriter::fail(std::string reason) {
     if (error_.empty()) error_ = std::move(reason);
     return false;
@@ -289,7 +342,7 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
 bool BinaryPListWriter::prepare(CFTypeRef root, std::string& error) {
     objects_.clear();
     refs_.clear();
-    slots_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
     pairs_.clear();
     error_.clear();
     if (add(root, "the property list", 0, true) == kFailed) {
@@ -388,18 +441,18 @@ void BinaryPListWriter::writeObject(const Entry& entry, PListOutput& out) const 
     }
 }
 
-void BinaryPListWriter::write(PListOutput& out) const {
+void BinaryPListWriter::write(PListOutput& out) {
     const uint64_t start = out.count();
     out.put("bplist00");
-    std::vector<uint64_t> offsets;
-    offsets.reserve(objects_.size());
+    offsets_.clear();
+    offsets_.reserve(objects_.size());
     for (const Entry& entry : objects_) {
-        offsets.push_back(out.count() - start);
+        offsets_.push_back(out.count() - start);
         writeObject(entry, out);
     }
     const uint64_t tableOffset = out.count() - start;
-    const unsigned offsetSize = widthOf(offsets.back());
-    putBigEndianAll(out.extend(offsets.size() * offsetSize), offsets.data(), offsets.size(), offsetSize);
+    const unsigned offsetSize = widthOf(offsets_.back());
+    putBigEndianAll(out.extend(offsets_.size() * offsetSize), offsets_.data(), offsets_.size(), offsetSize);
 
     // The trailer: six unused bytes, the two sizes, the number of objects,
     // the index of the root and where the offset table begins.

@@ -19,13 +19,30 @@ namespace tv::plists {
 // prepare() gathers the objects and checks the whole value on the way, as
 // XMLPListWriter does for XML but for the strings and dates only XML cannot
 // carry; write() then writes it.
+//
+// Its working memory (the table of objects, their references, the slots
+// that find them and the offsets) is kept on the thread when the writer
+// goes, for the next writer made there: a large value written again and
+// again then neither grows its tables nor touches fresh pages each time.
+// What is kept is bounded (kKeptMost bytes) and given back by the first
+// write of a value far smaller than the one the memory was grown for.
 class BinaryPListWriter {
 public:
+    // Takes the memory kept on this thread, if any.
+    BinaryPListWriter() noexcept;
+    // Keeps the memory for the next writer on this thread, or frees it.
+    ~BinaryPListWriter();
+    BinaryPListWriter(const BinaryPListWriter&) = delete;
+    BinaryPListWriter& operator=(const BinaryPListWriter&) = delete;
+
     // True when the value can be written; else false, with the reason in
     // `error`. The root must not be NULL. Throws std::bad_alloc.
     bool prepare(CFTypeRef root, std::string& error);
     // Writes the value prepare() accepted. Throws std::bad_alloc.
-    void write(PListOutput& out) const;
+    void write(PListOutput& out);
+
+    // The most bytes of working memory kept on a thread between writes.
+    static constexpr size_t kKeptMost = size_t(48) << 20;
 
 private:
     // What a number is written as.
@@ -67,6 +84,14 @@ private:
     static constexpr uint64_t kFailed = ~uint64_t(0);
     static constexpr uint32_t kEmpty = ~uint32_t(0);
 
+    // The working memory of a writer, as kept between writers on a thread.
+    struct Memory;
+    // This thread's, or nullptr once the thread has freed it on its way out.
+    static Memory* kept() noexcept;
+    void exchange(Memory& memory) noexcept;
+    // The bytes of working memory the writer holds.
+    size_t heldBytes() const noexcept;
+
     std::vector<Entry> objects_;
     std::vector<uint64_t> refs_;
     // Open addressing over objects_ (indices; kEmpty for a free slot):
@@ -81,9 +106,10 @@ private:
     // The key, key object and value of the dictionaries being gathered,
     // those of each nested one after those of the one around it.
     std::vector<KeyedValue> pairs_;
+    // Where each object begins in the bytes written.
+    std::vector<uint64_t> offsets_;
     unsigned refSize_ = 1;
     std::string error_;
-
 };
 
 }  // namespace tv::plists

@@ -2,6 +2,8 @@
 // XMLPListScanner or by expat.
 #include "XMLPListReader.h"
 
+#include "ArrayImpl.h"
+#include "DictionaryImpl.h"
 #include "PListDates.h"
 #include "StringImpl.h"
 #include "Retained.h"
@@ -167,8 +169,7 @@ XMLPListReader::~XMLPListReader() {
 void XMLPListReader::releaseAll() noexcept {
     for (Frame& frame : frames_) release(frame.key);
     frames_.clear();
-    arrays_.clear();
-    dicts_.clear();
+    dropValues(0);
     release(root_);
     root_ = nullptr;
 }
@@ -352,14 +353,9 @@ void XMLPListReader::start(Element element) {
     if (element == Element::Array || element == Element::Dict) {
         if (depth_ + 1 > kMaxDepth) return fail(nestedTooDeep());
         ++depth_;
-        if (element == Element::Array) {
-            arrays_.emplace_back();
-        } else {
-            dicts_.emplace_back();
-        }
     }
     text_.clear();
-    frames_.push_back(Frame{element});
+    frames_.push_back(Frame{element, nullptr, false, values_.size()});
 }
 
 void XMLPListReader::text(std::string_view text) {
@@ -444,16 +440,14 @@ void XMLPListReader::end() {
             frames_.pop_back();
             return;
         case Element::Array: {
-            Retained array(arrays_.back().create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable));
-            arrays_.pop_back();
+            Retained array(makeArray(frames_.back().first));
             frames_.pop_back();
             --depth_;
             return deliver(array.detach());
         }
         case Element::Dict: {
             if (frames_.back().key) return fail("a <key> in <dict> has no value");
-            Retained dict(dicts_.back().create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable));
-            dicts_.pop_back();
+            Retained dict(makeDictionary(frames_.back().first));
             frames_.pop_back();
             --depth_;
             return deliver(dict.detach());
@@ -488,17 +482,43 @@ void XMLPListReader::deliver(CFTypeRef value) {
             root_ = held.detach();
             return;
         case Element::Array:
-            arrays_.back().append(value);
+            values_.push_back(value);
+            static_cast<void>(held.detach());
             return;
         case Element::Dict: {
-            Retained key(parent.key);
+            // The key stays the frame's until both have their place.
+            if (values_.capacity() - values_.size() < 2) values_.reserve(2 * values_.size() + 2);
+            values_.push_back(parent.key);
+            values_.push_back(held.detach());
             parent.key = nullptr;
-            dicts_.back().set(key.get(), value);
             return;
         }
         default:
             return;
     }
+}
+
+CFTypeRef XMLPListReader::makeArray(size_t first) {
+    ArrayBuilder builder;
+    builder.reserve(values_.size() - first);
+    for (size_t i = first; i < values_.size(); ++i) builder.append(values_[i]);
+    CFTypeRef array = builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+    dropValues(first);
+    return array;
+}
+
+CFTypeRef XMLPListReader::makeDictionary(size_t first) {
+    DictionaryBuilder builder;
+    builder.reserve((values_.size() - first) / 2);
+    for (size_t i = first; i < values_.size(); i += 2) builder.set(values_[i], values_[i + 1]);
+    CFTypeRef dictionary = builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+    dropValues(first);
+    return dictionary;
+}
+
+void XMLPListReader::dropValues(size_t first) noexcept {
+    for (size_t i = first; i < values_.size(); ++i) release(values_[i]);
+    values_.resize(first);
 }
 
 }  // namespace tv::plists

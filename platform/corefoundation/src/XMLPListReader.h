@@ -2,8 +2,6 @@
 // expat for every other.
 #pragma once
 
-#include "ArrayImpl.h"
-#include "DictionaryImpl.h"
 #include "PListStringTable.h"
 #include "PListValues.h"
 #include "XMLPListScanner.h"
@@ -12,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +71,9 @@ private:
         CFTypeRef key = nullptr;
         // A <plist>: whether it holds its value.
         bool full = false;
+        // A <array> or <dict>: where its values (a <dict>'s keys and values
+        // in turn) begin in values_.
+        size_t first = 0;
     };
 
     static void XMLCALL onStart(void* reader, const XML_Char* name, const XML_Char** attributes);
@@ -107,6 +107,11 @@ private:
     void store(Element element, CFTypeRef value);
     // Hands a finished value (owned by the caller) to the element around it.
     void deliver(CFTypeRef value);
+    // The array or dictionary of the values of the container open last,
+    // made at its size once they are all read; they leave values_.
+    CFTypeRef makeArray(size_t first);
+    CFTypeRef makeDictionary(size_t first);
+    void dropValues(size_t first) noexcept;
     CFTypeRef leafValue(Element element, std::string_view text);
     // Stops the reading with the reason (expat's: with the line added).
     void fail(const std::string& reason);
@@ -119,8 +124,9 @@ private:
     Tokenizers tokenizers_;
     XML_Parser parser_ = nullptr;
     std::vector<Frame> frames_;
-    std::deque<ArrayBuilder> arrays_;      // of the open <array> elements
-    std::deque<DictionaryBuilder> dicts_;  // of the open <dict> elements
+    // The values of the open containers (retained), those of each after
+    // those of the one around it.
+    std::vector<CFTypeRef> values_;
     unsigned depth_ = 0;                   // open containers
     std::string text_;                     // of the open leaf element (from expat)
     std::u16string units_;                 // the same, decoded
