@@ -1,22 +1,30 @@
-// Property lists: reading and writing one large XML and one large binary
-// list, ours side by side with libplist (when the benchmark was built with
-// it) and Python's plistlib (when python3 is present) on the same bytes, and
-// the memory our reading takes.
+// Property lists: reading and writing large XML and binary lists of two
+// shapes, ours side by side with libplist (when the benchmark was built with
+// it) and Python's plistlib (when python3 is present) on the same bytes, the
+// memory our reading takes, and the memory the process holds while it reads
+// and frees one list again and again.
 //
-// The list (made here): 6,000 records in an array in a dictionary, each
-// record a dictionary of strings (ASCII and not), integers, reals, dates,
-// data, a boolean, an array of tags (phrases of one shared vocabulary) and a
-// dictionary of coordinates: about 66,000 objects, 4.8 MB as a binary list
-// and 13.4 MB as XML. Both files go to a folder of the run's own in $TMPDIR
-// (or /tmp), removed at the end.
+// The lists (made here), each an array in a dictionary:
+// - "records": 6,000 records, each a dictionary of strings (ASCII and not),
+//   integers, reals, dates, data, a boolean, an array of tags (phrases of one
+//   shared vocabulary) and a dictionary of coordinates: about 66,000 objects,
+//   4.8 MB as a binary list and 13.4 MB as XML.
+// - "containers": 50,000 small dictionaries of five entries (a short name,
+//   an integer, a real, a boolean and an array of two tags of a vocabulary of
+//   eleven): 250,021 objects in the binary file (50,001 dictionaries, 50,001
+//   arrays, 150,000 strings, 50,000 each of integers, reals and booleans
+//   written out), 4.8 MB as a binary list and 13.4 MB as XML.
+// The files go to a folder of the run's own in $TMPDIR (or /tmp), removed at
+// the end.
 //
 // Timing: the operations are run in rounds, and in each round every
 // operation once by each contender, ours and libplist taking turns at going
 // first; the figures are the medians of the rounds (9, or
 // $TREVALUNE_BENCH_ROUNDS), reported through Google Benchmark as manual
 // times and set side by side at the end. --benchmark_filter picks what is
-// measured ("read_binary/ours", "write_xml/libplist", ...), e.g. to profile
-// one of them.
+// measured ("records/read_binary/ours", "containers/write_xml/libplist",
+// ...), e.g. to profile one of them. Beside the medians the table gives the
+// best round.
 // - read: the bytes parsed into objects and the objects freed. Ours:
 //   CFPropertyListCreateFromXMLData over a CFData of the bytes, CFRelease;
 //   libplist: plist_from_bin or plist_from_xml, plist_free.
@@ -38,6 +46,14 @@
 // the scanner declines (none of this file), holds one 64 KiB piece at a time
 // in a buffer of its own (malloc, not counted).
 //
+// Cycles: the binary and the XML file of each list read and freed 200 times
+// in a row ($TREVALUNE_BENCH_CYCLES) by a process of their own, which holds
+// nothing else; its resident memory (/proc/self/statm) after the first and
+// after the last cycle; then a while of other work (small objects made and
+// freed, no list) and the resident memory after it, which tells whether
+// memory kept for reuse is handed back once it is not reused.
+// --benchmark_filter picks them as "containers/cycles_binary/ours" and so on.
+//
 // Linked with the library built without the test hooks when there is one
 // (its call counters would slow every platform call). Run in a Release or
 // RelWithDebInfo build.
@@ -45,6 +61,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #ifdef TREVALUNE_BENCH_LIBPLIST
 #include <plist/plist.h>
@@ -184,7 +201,7 @@ struct Made {
     size_t entries = 0;
 };
 
-Made makeList() {
+Made makeRecords() {
     static const char* const kTags[] = {
         "pro",           "con",          "undecided",      "urgent",          "later",          "family",
         "work",          "money",        "health",         "needs a second opinion", "costs more than planned",
@@ -221,6 +238,41 @@ Made makeList() {
     return made;
 }
 
+constexpr int kItems = 50000;
+
+Made makeContainers() {
+    static const char* const kTags[] = {"home",  "work",  "money", "health", "family", "later",
+                                        "urgent", "small", "big",  "safe",   "risky"};
+    constexpr size_t kTagCount = std::size(kTags);
+    std::vector<CFTypeRef> items;
+    for (int i = 0; i < kItems; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Item %06d", i);
+        items.push_back(dictionary({"name", "count", "weight", "done", "tags"},
+                                   {str(name), integer(i * 7LL + 1), real(i * 0.25 + 0.125),
+                                    CFRetain(i % 2 ? kCFBooleanTrue : kCFBooleanFalse),
+                                    array({str(kTags[i % kTagCount]), str(kTags[(i / kTagCount + i) % kTagCount])})}));
+    }
+    Made made;
+    made.list = Owned(dictionary({"items"}, {array(items)}));
+    made.entries = static_cast<size_t>(kItems) * 7 + 1;
+    return made;
+}
+
+// A list to measure: its name, how it is made, and the key under which its
+// root dictionary holds its array of that many members.
+struct Shape {
+    const char* name;
+    Made (*make)();
+    const char* arrayKey;
+    int members;
+};
+
+const Shape kShapes[] = {
+    {"records", makeRecords, "records", kRecords},
+    {"containers", makeContainers, "items", kItems},
+};
+
 // ---- Files ------------------------------------------------------------------
 
 // The list written by CFPropertyListWrite to a stream over a buffer that
@@ -242,38 +294,45 @@ std::string writeList(CFPropertyListRef list, CFPropertyListFormat format) {
         std::exit(1);
     }
     buffer.resize(static_cast<size_t>(written));
+    buffer.shrink_to_fit();
     return buffer;
 }
 
-struct Files {
-    Owned list;
-    size_t entries = 0;
-    std::string xml, binary;
-    std::filesystem::path folder, xmlPath, binaryPath;
-};
-
-Files& files() {
-    static Files* f = [] {
-        auto* made = new Files;
-        Made m = makeList();
-        made->entries = m.entries;
-        made->list = std::move(m.list);
-        made->xml = writeList(made->list.ref, kCFPropertyListXMLFormat_v1_0);
-        made->binary = writeList(made->list.ref, kCFPropertyListBinaryFormat_v1_0);
+// The run's own folder, made once.
+const std::filesystem::path& runFolder() {
+    static const std::filesystem::path folder = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/trevalune-bench-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("no folder for the files");
             std::exit(1);
         }
-        made->folder = pattern;
-        made->xmlPath = made->folder / "list.plist.xml";
-        made->binaryPath = made->folder / "list.plist.bin";
-        std::ofstream(made->xmlPath, std::ios::binary) << made->xml;
-        std::ofstream(made->binaryPath, std::ios::binary) << made->binary;
-        return made;
+        return std::filesystem::path(pattern);
     }();
-    return *f;
+    return folder;
+}
+
+struct Files {
+    const Shape* shape = nullptr;
+    Owned list;
+    size_t entries = 0;
+    std::string xml, binary;
+    std::filesystem::path xmlPath, binaryPath;
+};
+
+Files makeFiles(const Shape& shape) {
+    Files made;
+    made.shape = &shape;
+    Made m = shape.make();
+    made.entries = m.entries;
+    made.list = std::move(m.list);
+    made.xml = writeList(made.list.ref, kCFPropertyListXMLFormat_v1_0);
+    made.binary = writeList(made.list.ref, kCFPropertyListBinaryFormat_v1_0);
+    made.xmlPath = runFolder() / (std::string(shape.name) + ".plist.xml");
+    made.binaryPath = runFolder() / (std::string(shape.name) + ".plist.bin");
+    std::ofstream(made.xmlPath, std::ios::binary) << made.xml;
+    std::ofstream(made.binaryPath, std::ios::binary) << made.binary;
+    return made;
 }
 
 Owned dataOf(const std::string& bytes) {
@@ -302,8 +361,7 @@ struct Contender {
 
 // Ours: the bytes in a CFData made once (as a caller holding a file's bytes
 // would), read and freed; the list written into a buffer taken for the run.
-Contender ours() {
-    Files& f = files();
+Contender ours(Files& f) {
     auto binary = std::make_shared<Owned>(dataOf(f.binary));
     auto xml = std::make_shared<Owned>(dataOf(f.xml));
     auto read = [](std::shared_ptr<Owned> data) {
@@ -351,20 +409,19 @@ PlistTree libplistRead(const std::string& bytes, bool binary) {
 }
 
 // Whether libplist's reading holds the whole list: a dictionary whose
-// "records" hold every record.
-bool holdsWholeList(plist_t root) {
+// array holds every member.
+bool holdsWholeList(plist_t root, const Shape& shape) {
     if (!root || plist_get_node_type(root) != PLIST_DICT) return false;
-    plist_t records = plist_dict_get_item(root, "records");
-    return records && plist_get_node_type(records) == PLIST_ARRAY &&
-           plist_array_get_size(records) == static_cast<uint32_t>(kRecords);
+    plist_t members = plist_dict_get_item(root, shape.arrayKey);
+    return members && plist_get_node_type(members) == PLIST_ARRAY &&
+           plist_array_get_size(members) == static_cast<uint32_t>(shape.members);
 }
 
 // libplist: the same bytes read and freed; for the writes, its own reading
 // of the binary file, written into memory it takes and gives back.
-std::optional<Contender> libplist() {
-    Files& f = files();
+std::optional<Contender> libplist(Files& f) {
     auto tree = std::make_shared<PlistTree>(libplistRead(f.binary, true));
-    if (!holdsWholeList(tree->get()) || !holdsWholeList(libplistRead(f.xml, false).get())) {
+    if (!holdsWholeList(tree->get(), *f.shape) || !holdsWholeList(libplistRead(f.xml, false).get(), *f.shape)) {
         std::printf("libplist did not read the whole list: no comparison with it\n");
         return std::nullopt;
     }
@@ -457,13 +514,14 @@ std::string filterArgument(int argc, char** argv) {
 // contenders taking turns at going first. samples[name][operation].
 using Measured = std::map<std::string, std::array<Samples, kOperations>>;
 
-Measured measure(const std::vector<Contender>& contenders, const Filter& filter, int rounds) {
+Measured measure(const std::string& shape, const std::vector<Contender>& contenders, const Filter& filter,
+                 int rounds) {
     Measured measured;
     for (int round = 0; round < rounds; ++round) {
         for (int op = 0; op < kOperations; ++op) {
             for (size_t k = 0; k < contenders.size(); ++k) {
                 const Contender& c = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
-                if (!filter.matches(std::string(kOperationNames[op]) + "/" + c.name)) continue;
+                if (!filter.matches(shape + "/" + kOperationNames[op] + "/" + c.name)) continue;
                 Samples& samples = measured[c.name][op];
                 const auto start = Clock::now();
                 const bool ok = c.run[op]();
@@ -490,7 +548,7 @@ void BM_Sample(benchmark::State& state, Samples* samples, size_t bytes) {
 
 // Five runs of each of the operations named, in seconds, by name
 // ("read_xml", ...); empty without python3.
-std::map<std::string, std::vector<double>> plistlibTimes(const std::vector<std::string>& operations) {
+std::map<std::string, std::vector<double>> plistlibTimes(const Files& f, const std::vector<std::string>& operations) {
     const std::string script =
         "import plistlib, sys, time\n"
         "xml = open(sys.argv[1], 'rb').read(); binary = open(sys.argv[2], 'rb').read()\n"
@@ -505,10 +563,9 @@ std::map<std::string, std::vector<double>> plistlibTimes(const std::vector<std::
         "if 'read_xml' in wanted: print('read_xml', runs(lambda: plistlib.loads(xml)))\n"
         "if 'write_xml' in wanted: print('write_xml', runs(lambda: plistlib.dumps(vx, fmt=plistlib.FMT_XML)))\n"
         "if 'write_binary' in wanted: print('write_binary', runs(lambda: plistlib.dumps(vb, fmt=plistlib.FMT_BINARY)))\n";
-    const std::filesystem::path scriptPath = files().folder / "plistlib-times.py";
+    const std::filesystem::path scriptPath = runFolder() / "plistlib-times.py";
     std::ofstream(scriptPath) << script;
-    std::string command = "python3 " + scriptPath.string() + " " + files().xmlPath.string() + " " +
-                          files().binaryPath.string();
+    std::string command = "python3 " + scriptPath.string() + " " + f.xmlPath.string() + " " + f.binaryPath.string();
     for (const std::string& operation : operations) command += " " + operation;
     command += " 2>/dev/null";
     std::map<std::string, std::vector<double>> times;
@@ -582,9 +639,76 @@ std::string ratio(double ours, double theirs) {
     return text;
 }
 
+
+// ---- Memory over many cycles ------------------------------------------------
+
+// The process's resident memory, in bytes.
+size_t residentBytes() {
+    size_t pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::string megabytes(size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+// Reads and frees the list in the file `cycles` times, then does other work
+// for a while; tells the resident memory after the first and the last cycle
+// and after the other work. Runs in a process of its own (see main), so that
+// the figures hold the list, the file's bytes and the library, and nothing
+// of the rest of the benchmark; the C library's allocator keeps its usual
+// settings there.
+int runCycles(const char* path, int cycles) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Owned data = dataOf(bytes);
+    auto cycle = [&data] {
+        CFPropertyListRef list = CFPropertyListCreateFromXMLData(nullptr, static_cast<CFDataRef>(data.ref),
+                                                                 kCFPropertyListImmutable, nullptr);
+        if (list) CFRelease(list);
+        return list != nullptr;
+    };
+    if (bytes.empty() || !cycle()) {
+        std::fprintf(stderr, "reading %s failed\n", path);
+        return 1;
+    }
+    const size_t first = residentBytes();
+    for (int i = 1; i < cycles; ++i) cycle();
+    const size_t last = residentBytes();
+    // Other work: small objects, made and freed a few at a time.
+    for (int round = 0; round < 100000; ++round) {
+        CFTypeRef made[16];
+        for (int k = 0; k < 16; ++k) made[k] = integer(round * 16 + k);
+        for (CFTypeRef m : made) CFRelease(m);
+    }
+    const size_t after = residentBytes();
+    std::printf("after cycle 1 %9s | after cycle %d %9s (%.2fx) | after other work %9s\n", megabytes(first).c_str(),
+                cycles, megabytes(last).c_str(), static_cast<double>(last) / static_cast<double>(first),
+                megabytes(after).c_str());
+    return 0;
+}
+
+const char kCyclesFlag[] = "--trevalune-cycles";
+
+// The cycles over one file, run by this program in a process of its own.
+void reportCycles(const char* format, const std::filesystem::path& path, int cycles) {
+    std::printf("  %-6s ", format);
+    std::fflush(stdout);
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + kCyclesFlag + " " + path.string() +
+                                " " + std::to_string(cycles);
+    if (std::system(command.c_str()) != 0) std::printf("failed\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == kCyclesFlag) return runCycles(argv[2], std::atoi(argv[3]));
     // Memory freed by one run stays with the process for the next, as in a
     // program that reads lists again and again: no run pays the kernel for
     // fresh pages because the one before gave its pages back.
@@ -594,87 +718,119 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* roundsVariable = std::getenv("TREVALUNE_BENCH_ROUNDS");
     const int rounds = std::max(1, roundsVariable ? std::atoi(roundsVariable) : 9);
+    const char* cyclesVariable = std::getenv("TREVALUNE_BENCH_CYCLES");
+    const int cycles = std::max(1, cyclesVariable ? std::atoi(cyclesVariable) : 200);
 
-    Files& f = files();
-    std::printf("List: %zu entries; XML file %zu bytes (%s), binary file %zu bytes (%s)\n", f.entries, f.xml.size(),
-                f.xmlPath.c_str(), f.binary.size(), f.binaryPath.c_str());
-    std::printf("Memory while reading (the file's bytes held before):\n");
-    reportMemory("XML", f.xml, valuesIn(f.list.ref));
-    reportMemory("binary", f.binary, binaryObjectCount(f.binary));
-
-    std::vector<Contender> contenders{ours()};
-#ifdef TREVALUNE_BENCH_LIBPLIST
-    if (auto c = libplist()) contenders.push_back(std::move(*c));
-    const bool withLibplist = contenders.size() > 1;
-#else
-    std::printf("libplist skipped: the benchmark was built without it (pkg-config found no libplist-2.0; "
-                "install libplist-dev and configure again)\n");
-    const bool withLibplist = false;
-#endif
-    std::printf("Measuring: %d rounds, each operation once per contender in each\n", rounds);
-    Measured measured = measure(contenders, filter, rounds);
-
-    std::map<std::string, std::vector<double>> python;
-    std::vector<std::string> plistlibOperations;
-    for (const char* op : kOperationNames) {
-        if (filter.matches(std::string(op) + "/plistlib")) plistlibOperations.emplace_back(op);
-    }
-    if (!plistlibOperations.empty()) python = plistlibTimes(plistlibOperations);
-    if (!plistlibOperations.empty() && python.empty()) {
-        std::printf("python3 with plistlib not found: no comparison with it\n");
-    }
-
-    const size_t sizes[kOperations] = {f.binary.size(), f.xml.size(), f.xml.size(), f.binary.size()};
-    for (int op = 0; op < kOperations; ++op) {
-        for (const Contender& c : contenders) {
-            auto it = measured.find(c.name);
-            if (it == measured.end() || it->second[op].seconds.empty()) continue;
-            Samples* samples = &it->second[op];
-            benchmark::RegisterBenchmark((std::string(kOperationNames[op]) + "/" + c.name).c_str(), BM_Sample,
-                                         samples, sizes[op])
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(static_cast<int>(samples->seconds.size()))
-                ->ReportAggregatesOnly(true)
-                ->Unit(benchmark::kMillisecond);
+    // Everything measured of one list, kept until the benchmarks have run.
+    struct Run {
+        Files files;
+        std::vector<Contender> contenders;
+        Measured measured;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Shape& shape : kShapes) {
+        // A list none of whose figures the filter picks is not even made.
+        bool picked = false;
+        for (const char* what : {"read_binary", "read_xml", "write_xml", "write_binary", "cycles_binary", "cycles_xml"}) {
+            for (const char* who : {"ours", "libplist", "plistlib"}) {
+                picked = picked || filter.matches(std::string(shape.name) + "/" + what + "/" + who);
+            }
         }
-        auto it = python.find(kOperationNames[op]);
-        if (it != python.end() && !it->second.empty()) {
-            Samples& samples = measured["plistlib"][op];
-            samples.seconds = it->second;
-            benchmark::RegisterBenchmark((std::string(kOperationNames[op]) + "/plistlib").c_str(), BM_Sample,
-                                         &samples, sizes[op])
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Repetitions(static_cast<int>(samples.seconds.size()))
-                ->ReportAggregatesOnly(true)
-                ->Unit(benchmark::kMillisecond);
+        if (!picked) continue;
+        auto run = std::make_unique<Run>();
+        run->files = makeFiles(shape);
+        Files& f = run->files;
+        std::printf("List \"%s\": %zu entries; XML file %zu bytes (%s), binary file %zu bytes (%s), %llu objects "
+                    "in the binary file\n",
+                    shape.name, f.entries, f.xml.size(), f.xmlPath.c_str(), f.binary.size(), f.binaryPath.c_str(),
+                    static_cast<unsigned long long>(binaryObjectCount(f.binary)));
+        std::printf("Memory while reading (the file's bytes held before):\n");
+        reportMemory("XML", f.xml, valuesIn(f.list.ref));
+        reportMemory("binary", f.binary, binaryObjectCount(f.binary));
+
+        run->contenders.push_back(ours(f));
+#ifdef TREVALUNE_BENCH_LIBPLIST
+        if (auto c = libplist(f)) run->contenders.push_back(std::move(*c));
+#else
+        std::printf("libplist skipped: the benchmark was built without it (pkg-config found no libplist-2.0; "
+                    "install libplist-dev and configure again)\n");
+#endif
+        std::printf("Measuring: %d rounds, each operation once per contender in each\n", rounds);
+        run->measured = measure(shape.name, run->contenders, filter, rounds);
+
+        std::vector<std::string> plistlibOperations;
+        for (const char* op : kOperationNames) {
+            if (filter.matches(std::string(shape.name) + "/" + op + "/plistlib")) plistlibOperations.emplace_back(op);
+        }
+        if (!plistlibOperations.empty()) {
+            auto python = plistlibTimes(f, plistlibOperations);
+            if (python.empty()) std::printf("python3 with plistlib not found: no comparison with it\n");
+            for (int op = 0; op < kOperations; ++op) {
+                auto it = python.find(kOperationNames[op]);
+                if (it != python.end() && !it->second.empty()) run->measured["plistlib"][op].seconds = it->second;
+            }
+        }
+
+        const bool binaryCycles = filter.matches(std::string(shape.name) + "/cycles_binary/ours");
+        const bool xmlCycles = filter.matches(std::string(shape.name) + "/cycles_xml/ours");
+        if (binaryCycles || xmlCycles) {
+            std::printf("Resident memory, the list read and freed %d times in a row:\n", cycles);
+            if (binaryCycles) reportCycles("binary", f.binaryPath, cycles);
+            if (xmlCycles) reportCycles("XML", f.xmlPath, cycles);
+        }
+        runs.push_back(std::move(run));
+    }
+
+    for (auto& run : runs) {
+        const Files& f = run->files;
+        const size_t sizes[kOperations] = {f.binary.size(), f.xml.size(), f.xml.size(), f.binary.size()};
+        for (int op = 0; op < kOperations; ++op) {
+            for (auto& [name, samples] : run->measured) {
+                if (samples[op].seconds.empty()) continue;
+                benchmark::RegisterBenchmark(
+                    (std::string(f.shape->name) + "/" + kOperationNames[op] + "/" + name).c_str(), BM_Sample,
+                    &samples[op], sizes[op])
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Repetitions(static_cast<int>(samples[op].seconds.size()))
+                    ->ReportAggregatesOnly(true)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::RunSpecifiedBenchmarks();
 
-    auto medianOf = [&](const std::string& name, int op) {
-        auto it = measured.find(name);
-        return it == measured.end() || it->second[op].failed ? 0.0 : median(it->second[op].seconds);
-    };
-    std::printf("\nSide by side, medians (ours and libplist: %d alternating rounds; plistlib: 5 runs), on the "
-                "same bytes:\n",
-                rounds);
-    std::printf("  %-13s %11s %11s %-16s %11s %s\n", "", "ours", "libplist", "ours/libplist", "plistlib",
-                "ours/plistlib");
-    for (int op = 0; op < kOperations; ++op) {
-        const double o = medianOf("ours", op), l = medianOf("libplist", op), p = medianOf("plistlib", op);
-        if (o <= 0 && l <= 0 && p <= 0) continue;
-        std::printf("  %-13s %11s %11s %-16s %11s %s\n", kOperationTitles[op], milliseconds(o).c_str(),
-                    milliseconds(l).c_str(), ratio(o, l).c_str(), milliseconds(p).c_str(), ratio(o, p).c_str());
-    }
-    if (!withLibplist) std::printf("  (libplist skipped)\n");
-    const double writeBinary = medianOf("ours", kWriteBinary), writeXML = medianOf("ours", kWriteXML);
-    if (writeBinary > 0 && writeXML > 0) {
-        std::printf("  ours: write binary / write XML of the same list %.2fx\n", writeBinary / writeXML);
+    for (auto& run : runs) {
+        if (run->measured.empty()) continue;
+        auto figure = [&](const std::string& name, int op, bool best) {
+            auto it = run->measured.find(name);
+            if (it == run->measured.end() || it->second[op].failed || it->second[op].seconds.empty()) return 0.0;
+            const std::vector<double>& seconds = it->second[op].seconds;
+            return best ? *std::min_element(seconds.begin(), seconds.end()) : median(seconds);
+        };
+        std::printf("\nList \"%s\", side by side on the same bytes (ours and libplist: %d alternating rounds; "
+                    "plistlib: 5 runs):\n",
+                    run->files.shape->name, rounds);
+        for (const bool best : {false, true}) {
+            std::printf("  %-19s %11s %11s %-16s %11s %s\n", best ? "best round" : "median", "ours", "libplist",
+                        "ours/libplist", "plistlib", "ours/plistlib");
+            for (int op = 0; op < kOperations; ++op) {
+                const double o = figure("ours", op, best), l = figure("libplist", op, best),
+                             p = figure("plistlib", op, best);
+                if (o <= 0 && l <= 0 && p <= 0) continue;
+                std::printf("  %-19s %11s %11s %-16s %11s %s\n", kOperationTitles[op], milliseconds(o).c_str(),
+                            milliseconds(l).c_str(), ratio(o, l).c_str(), milliseconds(p).c_str(),
+                            ratio(o, p).c_str());
+            }
+        }
+        if (run->contenders.size() < 2) std::printf("  (libplist skipped)\n");
+        const double writeBinary = figure("ours", kWriteBinary, false), writeXML = figure("ours", kWriteXML, false);
+        if (writeBinary > 0 && writeXML > 0) {
+            std::printf("  ours: write binary / write XML of the same list %.2fx (medians)\n", writeBinary / writeXML);
+        }
     }
     benchmark::Shutdown();
     std::error_code ignored;
-    std::filesystem::remove_all(f.folder, ignored);
+    std::filesystem::remove_all(runFolder(), ignored);
     return 0;
 }
