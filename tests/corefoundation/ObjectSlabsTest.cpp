@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -476,15 +478,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ReuseCase{"FreedByAnotherThreadHandedBack", true, true}),
     [](const testing::TestParamInfo<ReuseCase>& info) { return std::string(info.param.name); });
 
+// Blocks one thread hands to another to free.
+struct Mailbox {
+    std::mutex mutex;
+    std::vector<void*> blocks;
+
+    void post(void* block) {
+        std::lock_guard lock(mutex);
+        blocks.push_back(block);
+    }
+    std::vector<void*> takeAll() {
+        std::lock_guard lock(mutex);
+        return std::exchange(blocks, {});
+    }
+};
+
 TEST(ObjectSlabsTest, ThreadsTakingAndFreeingEachOthersBlocksNeverShareOne) {
     // Each thread stamps its blocks and hands every third one to the next
     // thread, which checks the stamp before freeing it.
     constexpr int kThreads = 8;
     constexpr int kRounds = 20000;
-    struct Mailbox {
-        std::mutex mutex;
-        std::vector<void*> blocks;
-    };
     std::vector<Mailbox> boxes(kThreads);
     std::atomic<int> wrong{0};
     constexpr size_t kSizes[] = {32, 48, 80, 200};
@@ -523,9 +536,7 @@ TEST(ObjectSlabsTest, ThreadsTakingAndFreeingEachOthersBlocksNeverShareOne) {
                 static_cast<unsigned char*>(block)[0] = static_cast<unsigned char>(i % 4);
                 ObjectSlabs::markLive(block);
                 if (i % 3 == 0) {
-                    Mailbox& next = boxes[(t + 1) % kThreads];
-                    std::lock_guard lock(next.mutex);
-                    next.blocks.push_back(block);
+                    boxes[(t + 1) % kThreads].post(block);
                 } else {
                     own.push_back(block);
                 }
@@ -534,12 +545,7 @@ TEST(ObjectSlabsTest, ThreadsTakingAndFreeingEachOthersBlocksNeverShareOne) {
                     own.erase(own.begin());
                 }
                 if (i % 16 == 0) {
-                    std::vector<void*> received;
-                    {
-                        std::lock_guard lock(boxes[t].mutex);
-                        received.swap(boxes[t].blocks);
-                    }
-                    for (void* r : received) freeChecked(r);
+                    for (void* r : boxes[t].takeAll()) freeChecked(r);
                 }
             }
             for (void* block : own) freeChecked(block);
@@ -550,6 +556,75 @@ TEST(ObjectSlabsTest, ThreadsTakingAndFreeingEachOthersBlocksNeverShareOne) {
         for (void* block : box.blocks) LiveBlocks::free(block);
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ObjectSlabsTest, ThreadsRefillingSlabsWhileThePoolHandsMemoryBackLoseNoBlock) {
+    // Eight threads take batches of blocks: first two of so many slabs that
+    // together they pass the pool's bound when they are freed (all taken
+    // before any is freed, all freed before the next), then for two
+    // epochs batches of one slab, so that the pool hands memory back while
+    // the threads take blocks and free them. Every block holds a stamp of
+    // its address, checked before it is freed; of the small batches every
+    // third block is freed by the next thread.
+    constexpr int kThreads = 8;
+    constexpr size_t kSize = 256;
+    constexpr size_t kLargeRounds = 2;
+    const size_t perSlab = ObjectSlabs::kSlabBytes / kSize;
+    const size_t largeSlabs = ObjectSlabs::kIdleSlabsBound / kThreads + 16;
+    const size_t rounds = kLargeRounds + 2 * kEpochBlocks / (kThreads * perSlab);
+    const auto stamp = [](const void* block) { return static_cast<unsigned char>(addressOf(block) >> 4); };
+    const size_t handedBack = ObjectSlabs::usage().handedBack;
+    std::vector<Mailbox> boxes(kThreads);
+    std::atomic<size_t> wrong{0};
+    std::barrier together(kThreads);
+    const auto freeChecked = [&](void* block) {
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        const unsigned char expected = stamp(block);
+        if (ObjectSlabs::check(block) != Check::Live ||
+            std::any_of(bytes, bytes + kSize, [expected](unsigned char b) { return b != expected; })) {
+            ++wrong;
+        }
+        LiveBlocks::free(block);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<void*> batch;
+            for (size_t round = 0; round < rounds; ++round) {
+                const bool large = round < kLargeRounds;
+                const size_t count = (large ? largeSlabs : 1) * perSlab;
+                for (size_t i = 0; i < count; ++i) {
+                    void* block = ObjectSlabs::allocate(kSize);
+                    if (!block) {
+                        ++wrong;
+                        continue;
+                    }
+                    std::memset(block, stamp(block), kSize);
+                    ObjectSlabs::markLive(block);
+                    batch.push_back(block);
+                }
+                if (large) together.arrive_and_wait();
+                // The large batches go back to the pool at once: a thread's
+                // slabs freed into by others wait for their owner.
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    if (!large && i % 3 == 0) {
+                        boxes[(t + 1) % kThreads].post(batch[i]);
+                    } else {
+                        freeChecked(batch[i]);
+                    }
+                }
+                batch.clear();
+                if (large) together.arrive_and_wait();
+                for (void* block : boxes[t].takeAll()) freeChecked(block);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (Mailbox& box : boxes) {
+        for (void* block : box.takeAll()) freeChecked(block);
+    }
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_GT(ObjectSlabs::usage().handedBack, handedBack) << "no memory went back while the threads ran";
 }
 
 }  // namespace

@@ -116,9 +116,9 @@ public:
     // The most empty slabs the pool keeps with their memory (64 MiB).
     static constexpr size_t kIdleSlabsBound = 1024;
     // Blocks a thread takes between two ticks of the pool's clock, and the
-    // ticks of an epoch (about a million blocks).
+    // ticks of an epoch (about half a million blocks).
     static constexpr uint32_t kTickBlocks = uint32_t{1} << 14;
-    static constexpr uint32_t kEpochTicks = 64;
+    static constexpr uint32_t kEpochTicks = 32;
 
     // A block of at least `size` bytes (1 to kLargestBlock), aligned to 16
     // bytes and not yet marked live; nullptr when the calling thread can no
