@@ -86,10 +86,28 @@ void takeAndGiveBack(size_t blocks) {
 constexpr size_t kEpochBlocks = size_t{ObjectSlabs::kEpochTicks} * ObjectSlabs::kTickBlocks;
 
 // Enough blocks taken that every slab now in the pool has lain there through
-// a whole epoch: their memory goes back.
+// a whole epoch: the memory of all but the newest kIdleSlabsReserve goes
+// back.
 void handBackThePool() {
     takeAndGiveBack(2 * kEpochBlocks + ObjectSlabs::kTickBlocks);
 }
+
+// Slabs full of blocks taken now and freed later: freed after the slabs a
+// test empties, they are the newest of the pool, the reserve it keeps, and
+// the slabs emptied before them are the ones that go back.
+class NewerSlabs {
+public:
+    NewerSlabs() {
+        const size_t perSlab = (ObjectSlabs::kSlabBytes - tv::objectSlabLayout::kFirstBlock) / ObjectSlabs::kLargestBlock;
+        // Two more than the reserve: the last stays with the thread, and
+        // one may serve the blocks taken to move the clock on.
+        for (size_t i = 0; i < (ObjectSlabs::kIdleSlabsReserve + 2) * perSlab; ++i) blocks_.add();
+    }
+    void intoThePool() { blocks_.freeAll(); }
+
+private:
+    LiveBlocks blocks_{ObjectSlabs::kLargestBlock};
+};
 
 // The pages of a slab that are in memory. Asked before anything reads the
 // slab: a page read after its memory went back holds the zero page.
@@ -328,8 +346,8 @@ TEST(ObjectSlabsTest, EmptySlabsBeyondTheBoundGiveTheirMemoryBackAndAreReused) {
 TEST(ObjectSlabsTest, HandingBackLeavesTheSlabsInUseAlone) {
     // Slabs full of live blocks, every third one by address kept and the
     // others emptied, so that runs of two empty slabs lie between live ones.
-    handBackThePool();
     constexpr size_t kSize = ObjectSlabs::kLargestBlock;
+    NewerSlabs newer;
     LiveBlocks live(kSize);
     for (size_t i = 0; i < 24 * (ObjectSlabs::kSlabBytes / kSize); ++i) ASSERT_NE(live.add(), nullptr);
     const uintptr_t filling = addressOf(live.blocks().back()) & ~(ObjectSlabs::kSlabBytes - 1);
@@ -350,6 +368,7 @@ TEST(ObjectSlabsTest, HandingBackLeavesTheSlabsInUseAlone) {
     live.blocks() = kept;
     ASSERT_GE(emptied.size(), 8u);
     const size_t handedBack = ObjectSlabs::usage().handedBack;
+    newer.intoThePool();
     handBackThePool();
 
     EXPECT_GE(ObjectSlabs::usage().handedBack, handedBack + emptied.size());
@@ -370,40 +389,36 @@ TEST(ObjectSlabsTest, HandingBackLeavesTheSlabsInUseAlone) {
 }
 
 TEST(ObjectSlabsTest, TheMemoryOfSlabsIdleThroughAnEpochGoesBackButNotThatOfSlabsInUse) {
-    handBackThePool();
-    ASSERT_EQ(ObjectSlabs::usage().kept, 0u);
+    constexpr size_t kReserve = ObjectSlabs::kIdleSlabsReserve;
     constexpr size_t kSize = 256;
     const size_t perSlab = (ObjectSlabs::kSlabBytes - tv::objectSlabLayout::kFirstBlock) / kSize;
 
-    // Slabs emptied into the pool stay there with their memory while less
-    // than an epoch of blocks is taken.
+    // Slabs emptied into the pool, more than its reserve, stay there with
+    // their memory while less than an epoch of blocks is taken; once idle
+    // through a whole epoch, all but the reserve go back. (What the pool held
+    // before goes back first, but for a reserve of slabs these take again.)
+    handBackThePool();
     LiveBlocks idle(kSize);
-    for (size_t i = 0; i < 9 * perSlab; ++i) ASSERT_NE(idle.add(), nullptr);
+    for (size_t i = 0; i < (kReserve + 16) * perSlab; ++i) ASSERT_NE(idle.add(), nullptr);
     idle.freeAll();
     const ObjectSlabs::Usage emptied = ObjectSlabs::usage();
-    ASSERT_GE(emptied.kept, 8u);
+    ASSERT_GT(emptied.kept, kReserve + 8);
     takeAndGiveBack(kEpochBlocks - 2 * ObjectSlabs::kTickBlocks);
-    EXPECT_EQ(ObjectSlabs::usage().kept, emptied.kept) << "handed back before an epoch passed";
-
-    // Slabs that come back to the pool every tick are never handed back;
-    // the others are, once idle through an epoch.
-    LiveBlocks busy(kSize);
-    const auto useAgain = [&](size_t epochs) {
-        for (size_t round = 0; round < epochs * ObjectSlabs::kEpochTicks; ++round) {
-            for (size_t i = 0; i < 3 * perSlab; ++i) ASSERT_NE(busy.add(), nullptr);
-            busy.freeAll();
-            takeAndGiveBack(ObjectSlabs::kTickBlocks);
-        }
-    };
-    useAgain(2);
+    EXPECT_EQ(ObjectSlabs::usage().handedBack, emptied.handedBack) << "handed back before an epoch passed";
+    handBackThePool();
     const ObjectSlabs::Usage settled = ObjectSlabs::usage();
-    EXPECT_GE(settled.kept, 2u) << "slabs in use every tick handed back";
-    EXPECT_LE(settled.kept, 4u) << "idle slabs kept";
-    EXPECT_EQ(settled.handedBack, emptied.handedBack + emptied.kept - settled.kept);
-    useAgain(2);
-    const ObjectSlabs::Usage later = ObjectSlabs::usage();
-    EXPECT_EQ(later.handedBack, settled.handedBack) << "slabs in use every tick handed back";
-    EXPECT_EQ(later.kept, settled.kept);
+    EXPECT_EQ(settled.kept, kReserve);
+    EXPECT_EQ(settled.handedBack, emptied.handedBack + emptied.kept - kReserve);
+
+    // Slabs, more than the reserve, that come back to the pool every few
+    // ticks are never handed back.
+    LiveBlocks busy(kSize);
+    const size_t blocks = (kReserve + 8) * perSlab;
+    for (size_t round = 0; round < 3 * kEpochBlocks / blocks + 1; ++round) {
+        for (size_t i = 0; i < blocks; ++i) ASSERT_NE(busy.add(), nullptr);
+        busy.freeAll();
+    }
+    EXPECT_EQ(ObjectSlabs::usage().handedBack, settled.handedBack) << "slabs in use every few ticks handed back";
 }
 
 // A slab emptied on one thread serves blocks of another size on another
@@ -422,6 +437,7 @@ TEST_P(ObjectSlabsReuseTest, AnEmptiedSlabServesAnotherThreadWithOnlyItsBlocksLi
     constexpr size_t kMadeSize = 48;
     constexpr size_t kReusedSize = 160;
     std::vector<void*> made;
+    NewerSlabs newer;
     std::thread([&] {
         LiveBlocks live(kMadeSize);
         for (size_t i = 0; i < 6 * (ObjectSlabs::kSlabBytes / kMadeSize); ++i) ASSERT_NE(live.add(), nullptr);
@@ -435,6 +451,7 @@ TEST_P(ObjectSlabsReuseTest, AnEmptiedSlabServesAnotherThreadWithOnlyItsBlocksLi
     }
     std::set<uintptr_t> emptied;
     for (const auto& entry : bySlab(made)) emptied.insert(entry.first);
+    newer.intoThePool();
     if (c.handedBack) {
         const size_t handedBack = ObjectSlabs::usage().handedBack;
         handBackThePool();

@@ -140,13 +140,16 @@ struct ObjectSlabs::Shared {
     }
 
     // The clock moves on; at the start of an epoch the slabs that lay in
-    // the pool through the whole epoch before go back.
+    // the pool through the whole epoch before go back, but for the newest
+    // kIdleSlabsReserve.
     static void tick() noexcept {
         Shared& shared = state();
         std::lock_guard lock(shared.mutex);
         if (++shared.ticks % kEpochTicks != 0) return;
         ++shared.epoch;
-        shared.handBack(SIZE_MAX, shared.epoch - 1);
+        if (shared.kept.count > kIdleSlabsReserve) {
+            shared.handBack(shared.kept.count - kIdleSlabsReserve, shared.epoch - 1);
+        }
     }
 
     // The slabs of a new group into the pool (their memory, untouched,

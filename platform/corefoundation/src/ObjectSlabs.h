@@ -29,7 +29,9 @@
 // - after a delay counted in blocks taken: every thread counts the blocks
 //   it takes, each kTickBlocks of them move a shared clock on, and every
 //   kEpochTicks ticks (an epoch) the slabs that lay in the pool through the
-//   whole epoch before go back.
+//   whole epoch before go back, but for the newest kIdleSlabsReserve of
+//   the pool (threads that take and free many blocks at once need that
+//   many now and then, however busy the others are).
 // No timer and no thread of its own: memory stays in the pool while no
 // thread takes blocks, up to the bound. The address ranges themselves stay
 // with the slabs for the whole run, so that the table of slabs never
@@ -113,8 +115,10 @@ public:
     static constexpr size_t kSlabBytes = objectSlabLayout::kSlabBytes;
     // The largest block; larger objects are made with operator new.
     static constexpr size_t kLargestBlock = objectSlabLayout::kBlockSizes[objectSlabLayout::kClasses - 1];
-    // The most empty slabs the pool keeps with their memory (64 MiB).
+    // The most empty slabs the pool keeps with their memory (64 MiB), and
+    // those it keeps however long they lie unused (8 MiB).
     static constexpr size_t kIdleSlabsBound = 1024;
+    static constexpr size_t kIdleSlabsReserve = 128;
     // Blocks a thread takes between two ticks of the pool's clock, and the
     // ticks of an epoch (about half a million blocks).
     static constexpr uint32_t kTickBlocks = uint32_t{1} << 14;
