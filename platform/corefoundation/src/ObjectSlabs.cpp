@@ -1,11 +1,11 @@
 // The slabs of the small objects (see ObjectSlabs.h): the table of slabs,
-// the pool, the hand-over of a thread's slabs when it ends, and the slow
-// paths of taking and giving back blocks.
+// the pool and the memory it hands back, the hand-over of a thread's slabs
+// when it ends, and the slow paths of taking and giving back blocks.
 #include "ObjectSlabs.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -51,13 +51,21 @@ struct ObjectSlabs::Shared {
     static constinit std::atomic<SlabMap*> slabMaps[kTopEntries];
 
     std::mutex mutex;  // guards everything below, and the slabs without an owner
+    // The pool: slabs with their memory, the newest at the head; and those
+    // whose memory went back (or was never used), in an array with room for
+    // every slab, since their headers are gone.
     Slabs kept;
-    Slabs returned;
+    Slab** returned = nullptr;
+    size_t returnedCount = 0;
+    size_t returnedRoom = 0;
+    size_t handedBack = 0;
+    // The clock of the pool (see ObjectSlabs.h).
+    uint64_t ticks = 0;
+    uint64_t epoch = 0;
     Slabs ownerlessWithRoom[kClasses];
     Slabs ownerlessFull[kClasses];
     ThreadCache* unusedCaches = nullptr;
     size_t slabs = 0;
-    size_t pageBytes = 0;
 
     static Shared& state() {
         // Kept for the whole run: objects may be freed while the program's
@@ -96,17 +104,52 @@ struct ObjectSlabs::Shared {
         slab->owner.store(nullptr, std::memory_order_relaxed);
         slab->freeBlocks = nullptr;
         slab->fresh = 0;
-        if (kept.count < kKeptEmptySlabs) {
-            kept.push(slab, kKept);
-            return;
+        slab->idleSince = epoch;
+        kept.push(slab, kKept);
+        if (kept.count > kIdleSlabsBound) handBack(kept.count - kIdleSlabsBound * 3 / 4, UINT64_MAX);
+    }
+
+    // Gives back the memory of up to `most` of the oldest slabs of the pool
+    // that came back before epoch `before`. The caller holds the lock.
+    void handBack(size_t most, uint64_t before) noexcept {
+        Slab** const first = returned + returnedCount;
+        Slab** last = first;
+        while (most > 0 && kept.tail && kept.tail->idleSince < before) {
+            Slab* slab = kept.tail;
+            kept.remove(slab);
+            *last++ = slab;
+            --most;
         }
-        // The header's pages stay: the list's links and the map of live
-        // blocks (all free) are read there.
-        const size_t headerBytes = (kFirstBlock + pageBytes - 1) / pageBytes * pageBytes;
-        if (headerBytes < kSlabBytes) {
-            ::madvise(reinterpret_cast<char*>(slab) + headerBytes, kSlabBytes - headerBytes, MADV_DONTNEED);
+        if (last == first) return;
+        // One call for each run of adjacent slabs. Nothing reads the headers
+        // of these slabs any more, and the map of live blocks, which
+        // TVCFIsObject may read at any time, is all free before and after.
+        std::sort(first, last, std::less<>());
+        for (Slab** run = first; run != last;) {
+            Slab** end = run + 1;
+            while (end != last && reinterpret_cast<char*>(*end) == reinterpret_cast<char*>(end[-1]) + kSlabBytes) {
+                ++end;
+            }
+            ::madvise(*run, static_cast<size_t>(end - run) * kSlabBytes, MADV_DONTNEED);
+            run = end;
         }
-        returned.push(slab, kReturned);
+        // Taken from the end: the lowest addresses first.
+        std::reverse(first, last);
+        handedBack += static_cast<size_t>(last - first);
+        returnedCount += static_cast<size_t>(last - first);
+    }
+
+    // The clock moves on; at the start of an epoch the slabs that lay in
+    // the pool through the whole epoch before go back, but for the newest
+    // kIdleSlabsReserve.
+    static void tick() noexcept {
+        Shared& shared = state();
+        std::lock_guard lock(shared.mutex);
+        if (++shared.ticks % kEpochTicks != 0) return;
+        ++shared.epoch;
+        if (shared.kept.count > kIdleSlabsReserve) {
+            shared.handBack(shared.kept.count - kIdleSlabsReserve, shared.epoch - 1);
+        }
     }
 
     // The slabs of a new group into the pool (their memory, untouched,
@@ -133,13 +176,9 @@ struct ObjectSlabs::Shared {
             }
             maps[i] = map;
         }
-        if (!maps[kGroupSlabs - 1]) {
+        if (!maps[kGroupSlabs - 1] || !roomToReturn(slabs + kGroupSlabs)) {
             ::operator delete(memory, std::align_val_t{kSlabBytes});
             return false;
-        }
-        if (pageBytes == 0) {
-            const long page = ::sysconf(_SC_PAGESIZE);
-            pageBytes = page > 0 ? static_cast<size_t>(page) : 4096;
         }
         static_assert(sizeof(Slab) <= kLiveMapOffset, "the header ends before the live map");
         for (size_t i = 0; i < kGroupSlabs; ++i) {
@@ -152,9 +191,22 @@ struct ObjectSlabs::Shared {
             TV_SLABS_POISON(at + kFirstBlock, kSlabBytes - kFirstBlock);
             const uintptr_t entry = (reinterpret_cast<uintptr_t>(at) >> kSlabShift) & (kMapEntries - 1);
             maps[i]->slabs[entry].store(slab, std::memory_order_release);
-            returned.push(slab, kReturned);
+            returned[returnedCount + kGroupSlabs - 1 - i] = slab;  // taken from the end
         }
+        returnedCount += kGroupSlabs;
         slabs += kGroupSlabs;
+        return true;
+    }
+
+    // Room in the array of slabs without memory for `count` of them. The
+    // caller holds the lock.
+    bool roomToReturn(size_t count) noexcept {
+        if (count <= returnedRoom) return true;
+        const size_t room = std::max(count, returnedRoom * 2);
+        void* grown = std::realloc(returned, room * sizeof(Slab*));
+        if (!grown) return false;
+        returned = static_cast<Slab**>(grown);
+        returnedRoom = room;
         return true;
     }
 
@@ -167,10 +219,9 @@ struct ObjectSlabs::Shared {
             return slab;
         }
         Slab* slab = kept.pop();
-        if (!slab) slab = returned.pop();
         if (!slab) {
-            if (!addGroup()) return nullptr;
-            slab = returned.pop();
+            if (returnedCount == 0 && !addGroup()) return nullptr;
+            slab = returned[--returnedCount];
         }
         slab->used = 0;
         slab->fresh = 0;
@@ -270,7 +321,11 @@ void ObjectSlabs::Slabs::push(Slab* slab, uint8_t list) noexcept {
     slab->list = list;
     slab->prev = nullptr;
     slab->next = head;
-    if (head) head->prev = slab;
+    if (head) {
+        head->prev = slab;
+    } else {
+        tail = slab;
+    }
     head = slab;
     ++count;
 }
@@ -281,7 +336,11 @@ void ObjectSlabs::Slabs::remove(Slab* slab) noexcept {
     } else {
         head = slab->next;
     }
-    if (slab->next) slab->next->prev = slab->prev;
+    if (slab->next) {
+        slab->next->prev = slab->prev;
+    } else {
+        tail = slab->prev;
+    }
     slab->prev = slab->next = nullptr;
     slab->list = kNoList;
     --count;
@@ -296,6 +355,10 @@ ObjectSlabs::Slab* ObjectSlabs::Slabs::pop() noexcept {
 void* ObjectSlabs::allocateSlow(unsigned c) noexcept {
     ThreadCache* cache = tCache ? tCache : Shared::attachCache();
     if (!cache) return nullptr;
+    if (cache->untilTick == 0) {
+        cache->untilTick = kTickBlocks;
+        Shared::tick();
+    }
     const SizeClass& k = kSizeClasses[c];
     Slab* slab = cache->current[c];
     if (slab) {
@@ -396,7 +459,8 @@ ObjectSlabs::Usage ObjectSlabs::usage() noexcept {
     Usage usage;
     usage.slabs = shared.slabs;
     usage.kept = shared.kept.count;
-    usage.returned = shared.returned.count;
+    usage.returned = shared.returnedCount;
+    usage.handedBack = shared.handedBack;
     for (unsigned c = 1; c < kClasses; ++c) {
         usage.ownerless += shared.ownerlessWithRoom[c].count + shared.ownerlessFull[c].count;
     }

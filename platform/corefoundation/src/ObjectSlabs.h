@@ -17,14 +17,28 @@
 //
 // Memory: slabs are carved from groups of 1 MiB (operator new). A slab
 // whose blocks are all free goes back to a shared pool, where any thread
-// may take it for blocks of any size. The pool keeps up to kKeptEmptySlabs
-// slabs ready for use; the memory of any slab beyond that is given back to
-// the system (its pages after the slab's header). The address ranges
-// themselves stay with the slabs for the whole run, so that the table of
-// slabs never changes under a reader. Each thread keeps the slab it is
-// filling of each size it uses; a slab of a thread emptied by frees on other
-// threads goes to the pool when that thread next runs out of blocks of that
-// size, or when it ends.
+// may take it for blocks of any size; the pool hands out the slab that came
+// back last first, so that the slabs in use again are those still in memory.
+// The pool keeps the memory of its slabs for reuse and hands it back to the
+// system in bulk, the oldest slabs first, with one madvise(MADV_DONTNEED)
+// for each run of adjacent slabs (the whole slab, header and live map
+// included: they read as zeros afterwards, which the map of a slab without
+// live blocks is):
+// - past a volume: when more than kIdleSlabsBound slabs lie in the pool,
+//   the oldest go back until a quarter of the bound is free again;
+// - after a delay counted in blocks taken: every thread counts the blocks
+//   it takes, each kTickBlocks of them move a shared clock on, and every
+//   kEpochTicks ticks (an epoch) the slabs that lay in the pool through the
+//   whole epoch before go back, but for the newest kIdleSlabsReserve of
+//   the pool (threads that take and free many blocks at once need that
+//   many now and then, however busy the others are).
+// No timer and no thread of its own: memory stays in the pool while no
+// thread takes blocks, up to the bound. The address ranges themselves stay
+// with the slabs for the whole run, so that the table of slabs never
+// changes under a reader. Each thread keeps the slab it is filling of each
+// size it uses; a slab of a thread emptied by frees on other threads goes to
+// the pool when that thread next runs out of blocks of that size, or when
+// it ends.
 //
 // In AddressSanitizer builds every free block is poisoned, so that a use of
 // a freed object is reported as it would be for memory from malloc.
@@ -101,9 +115,14 @@ public:
     static constexpr size_t kSlabBytes = objectSlabLayout::kSlabBytes;
     // The largest block; larger objects are made with operator new.
     static constexpr size_t kLargestBlock = objectSlabLayout::kBlockSizes[objectSlabLayout::kClasses - 1];
-    // Empty slabs kept ready for use, beyond which their memory goes back to
-    // the system (8 MiB).
-    static constexpr size_t kKeptEmptySlabs = 128;
+    // The most empty slabs the pool keeps with their memory (64 MiB), and
+    // those it keeps however long they lie unused (8 MiB).
+    static constexpr size_t kIdleSlabsBound = 1024;
+    static constexpr size_t kIdleSlabsReserve = 128;
+    // Blocks a thread takes between two ticks of the pool's clock, and the
+    // ticks of an epoch (about half a million blocks).
+    static constexpr uint32_t kTickBlocks = uint32_t{1} << 14;
+    static constexpr uint32_t kEpochTicks = 32;
 
     // A block of at least `size` bytes (1 to kLargestBlock), aligned to 16
     // bytes and not yet marked live; nullptr when the calling thread can no
@@ -130,10 +149,11 @@ public:
 
     // How many slabs there are, and where.
     struct Usage {
-        size_t slabs = 0;      // made so far (they are never unmade)
-        size_t kept = 0;       // empty, in the pool, memory kept
-        size_t returned = 0;   // empty, in the pool, memory given back or never used
-        size_t ownerless = 0;  // not empty, of threads that have ended
+        size_t slabs = 0;       // made so far (they are never unmade)
+        size_t kept = 0;        // empty, in the pool, memory kept
+        size_t returned = 0;    // empty, in the pool, memory given back or never used
+        size_t handedBack = 0;  // times a slab's memory was given back so far
+        size_t ownerless = 0;   // not empty, of threads that have ended
     };
     static Usage usage() noexcept;
 
@@ -149,9 +169,11 @@ private:
     // The slow paths and the state shared by all threads (ObjectSlabs.cpp).
     struct Shared;
 
-    // A list of slabs through their prev and next links.
+    // A list of slabs through their prev and next links, pushed to and
+    // popped from its head.
     struct Slabs {
         Slab* head = nullptr;
+        Slab* tail = nullptr;
         size_t count = 0;
         void push(Slab* slab, uint8_t list) noexcept;
         void remove(Slab* slab) noexcept;
@@ -169,6 +191,7 @@ private:
         // whose list of given blocks was empty: the full slabs may have room
         // again.
         std::atomic<bool> given[kClasses] = {};
+        uint32_t untilTick = kTickBlocks;  // blocks to take before the clock's next tick
         ThreadCache* nextUnused = nullptr;
     };
 
@@ -181,7 +204,7 @@ private:
         kOwnerlessWithRoom,  // its thread ended; it has free blocks
         kOwnerlessFull,      // its thread ended; all its blocks were taken then
         kKept,               // empty, in the pool
-        kReturned,           // empty, in the pool, its memory given back
+        // (A slab whose memory went back is on no list: its header went too.)
     };
 
     // The header at the start of each slab.
@@ -198,6 +221,7 @@ private:
         // The thread whose slab it is; nullptr when its thread ended or in
         // the pool. Set under the shared lock, cleared only by the owner.
         std::atomic<ThreadCache*> owner{nullptr};
+        uint64_t idleSince = 0;  // in the pool: the epoch it came back in
         // Blocks freed by other threads, added to by any thread.
         alignas(64) std::atomic<FreeBlock*> given{nullptr};
 
@@ -256,7 +280,7 @@ inline void* ObjectSlabs::allocate(size_t size) noexcept {
     if (ThreadCache* cache = tCache) [[likely]] {
         if (Slab* slab = cache->current[c]) [[likely]] {
             const SizeClass& k = kSizeClasses[c];
-            if (slab->hasRoom(k)) [[likely]] return takeBlock(slab, k);
+            if (slab->hasRoom(k) && --cache->untilTick != 0) [[likely]] return takeBlock(slab, k);
         }
     }
     return allocateSlow(c);
