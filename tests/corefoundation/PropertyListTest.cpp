@@ -485,9 +485,13 @@ TEST_F(PropertyListTest, ContainersReadBehaveAsThoseMadeThroughTheFunctions) {
                         for (int k = 0; k < 40; ++k) CFArrayAppendValue(growing, integer(-k).get());
                         ASSERT_EQ(CFArrayGetCount(growing), before + 40);
                         EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(growing, before + 39), integer(-39).get()));
-                        if (before > 0) EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(growing, 0), integer(0).get()));
+                        if (before > 0) {
+                            EXPECT_TRUE(CFEqual(CFArrayGetValueAtIndex(growing, 0), integer(0).get()));
+                        }
                     }
-                    if (option == kCFPropertyListImmutable) EXPECT_EQ(CFArrayGetCount(readArray), before);
+                    if (option == kCFPropertyListImmutable) {
+                        EXPECT_EQ(CFArrayGetCount(readArray), before);
+                    }
                 } else {
                     const auto readDict = static_cast<CFDictionaryRef>(item);
                     const CFIndex before = CFDictionaryGetCount(readDict);
@@ -506,7 +510,9 @@ TEST_F(PropertyListTest, ContainersReadBehaveAsThoseMadeThroughTheFunctions) {
                             EXPECT_FALSE(CFDictionaryContainsKey(growing, CFSTR("k0")));
                         }
                     }
-                    if (option == kCFPropertyListImmutable) EXPECT_EQ(CFDictionaryGetCount(readDict), before);
+                    if (option == kCFPropertyListImmutable) {
+                        EXPECT_EQ(CFDictionaryGetCount(readDict), before);
+                    }
                 }
             }
         }
