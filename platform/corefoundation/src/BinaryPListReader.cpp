@@ -48,7 +48,7 @@ BinaryPListReader::~BinaryPListReader() {
 }
 
 void BinaryPListReader::releaseAll() noexcept {
-    dropPending(0);
+    releasePending();
     for (CFTypeRef& slot : slots_) {
         if (slot && slot != kBusy) release(slot);
         slot = nullptr;
@@ -386,25 +386,39 @@ inline CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count,
 
 CFTypeRef BinaryPListReader::makeArray(size_t first) {
     ArrayBuilder builder;
-    builder.reserve(pending_.size() - first);
-    for (size_t i = first; i < pending_.size(); ++i) builder.append(pending_[i].value);
-    dropPending(first);
+    const size_t end = pending_.size();
+    builder.reserve(end - first);
+    for (size_t i = first; i < end; ++i) {
+        Pending& element = pending_[i];
+        builder.append(element.value);
+        giveUp(element);
+    }
+    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(first), pending_.end());
     return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
 }
 
 CFTypeRef BinaryPListReader::makeDictionary(size_t first) {
     DictionaryBuilder builder;
-    builder.reserve((pending_.size() - first) / 2);
-    for (size_t i = first; i < pending_.size(); i += 2) builder.set(pending_[i].value, pending_[i + 1].value);
-    dropPending(first);
+    const size_t end = pending_.size();
+    builder.reserve((end - first) / 2);
+    for (size_t i = first; i < end; i += 2) {
+        Pending& value = pending_[i + 1];
+        builder.set(pending_[i].value, value.value);
+        giveUp(value);
+    }
+    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(first), pending_.end());
     return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
 }
 
-void BinaryPListReader::dropPending(size_t first) noexcept {
-    for (size_t i = first; i < pending_.size(); ++i) {
-        if (pending_[i].owned) release(pending_[i].value);
-    }
-    pending_.resize(first);
+void BinaryPListReader::giveUp(Pending& pending) noexcept {
+    if (!pending.owned) return;
+    release(pending.value);
+    pending.owned = false;
+}
+
+void BinaryPListReader::releasePending() noexcept {
+    for (Pending& pending : pending_) giveUp(pending);
+    pending_.clear();
 }
 
 }  // namespace tv::plists

@@ -62,8 +62,11 @@ private:
     // dropped.
     [[gnu::noinline]] CFTypeRef makeArray(size_t first);
     [[gnu::noinline]] CFTypeRef makeDictionary(size_t first);
-    // Drops the values pending from `first` on, releasing those owned.
-    void dropPending(size_t first) noexcept;
+    struct Pending;
+    // Releases a pending value the reader owns, which it then no longer does.
+    void giveUp(Pending& pending) noexcept;
+    // Drops every pending value, releasing those owned.
+    void releasePending() noexcept;
     bool offsetOf(uint64_t index, size_t& offset);
     bool readCount(size_t& at, unsigned info, uint64_t& count);
     bool readRef(size_t at, uint64_t& index);
