@@ -269,11 +269,13 @@ bool BinaryPListWriter::addAll(size_t count, ValueAt&& valueAt, const char* what
     if (batches_.size() < base + kBatch) batches_.resize(base + kBatch);
     for (size_t start = 0; start < count; start += kBatch) {
         const size_t size = std::min(kBatch, count - start);
+        // (Moved by the children inserted below, not by their describing.)
+        Entry* const batch = batches_.data() + base;
         size_t described = 0;
         for (; described < size; ++described) {
             // The values of the next batch are fetched while this one is.
             if (start + kBatch + described < count) __builtin_prefetch(valueAt(start + kBatch + described));
-            Entry& entry = batches_[base + described];
+            Entry& entry = batch[described];
             if (!describe(valueAt(start + described), what, checkObject, entry, problem_)) break;
             if (!slots_.empty()) __builtin_prefetch(&slots_[entry.hash & (slots_.size() - 1)]);
         }
