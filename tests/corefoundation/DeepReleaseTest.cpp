@@ -3,8 +3,7 @@
 // on a thread with a small stack, and the callbacks of the collections are
 // called in a sensible order.
 #include "CFTestSupport.h"
-
-#include <pthread.h>
+#include "SmallStackThread.h"
 
 #include <functional>
 #include <string>
@@ -53,23 +52,6 @@ CFTypeRef makeNested(Nesting nesting, size_t depth) {
         value = outer;
     }
     return value;
-}
-
-// Runs f on a new thread with a stack of `stackBytes`; false when the
-// thread could not be started.
-bool runOnThread(size_t stackBytes, const std::function<void()>& f) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    const bool sized = pthread_attr_setstacksize(&attributes, stackBytes) == 0;
-    pthread_t thread;
-    const auto body = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    auto* argument = const_cast<std::function<void()>*>(&f);
-    const bool started = sized && pthread_create(&thread, &attributes, body, argument) == 0;
-    pthread_attr_destroy(&attributes);
-    return started && pthread_join(thread, nullptr) == 0;
 }
 
 struct DeepCase {

@@ -11,6 +11,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFString.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,7 @@ BinaryPListReader::~BinaryPListReader() {
 }
 
 void BinaryPListReader::releaseAll() noexcept {
+    releasePending();
     for (CFTypeRef& slot : slots_) {
         if (slot && slot != kBusy) release(slot);
         slot = nullptr;
@@ -56,6 +58,35 @@ void BinaryPListReader::releaseAll() noexcept {
 bool BinaryPListReader::fail(std::string reason) {
     if (error_.empty()) error_ = std::move(reason);
     return false;
+}
+
+// The failures below are made out of line, their text built there: the
+// frame of object(), once per level of nesting, holds no text of its own.
+
+bool BinaryPListReader::fail(const char* reason) {
+    return fail(std::string(reason));
+}
+
+bool BinaryPListReader::failAt(const char* reason, size_t offset) {
+    return fail(reason + at(offset));
+}
+
+bool BinaryPListReader::failObject(const char* before, uint64_t index, const char* after) {
+    return fail(before + std::to_string(index) + after);
+}
+
+bool BinaryPListReader::failTooDeep() {
+    return fail(nestedTooDeep());
+}
+
+bool BinaryPListReader::failOutside(uint64_t index, uint64_t offset) {
+    return fail("object " + std::to_string(index) + " lies outside the object area (offset " +
+                std::to_string(offset) + ")");
+}
+
+bool BinaryPListReader::failReference(uint64_t index, size_t offset) {
+    return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(objectCount_) +
+                at(offset));
 }
 
 bool BinaryPListReader::spend(uint64_t cost) {
@@ -129,20 +160,14 @@ bool BinaryPListReader::readTrailer() {
 
 bool BinaryPListReader::offsetOf(uint64_t index, size_t& offset) {
     const uint64_t value = bigEndian(end_ + static_cast<size_t>(index) * offsetSize_, offsetSize_);
-    if (value < kHeaderSize || value >= end_) {
-        return fail("object " + std::to_string(index) + " lies outside the object area (offset " +
-                    std::to_string(value) + ")");
-    }
+    if (value < kHeaderSize || value >= end_) return failOutside(index, value);
     offset = static_cast<size_t>(value);
     return true;
 }
 
 bool BinaryPListReader::readRef(size_t at, uint64_t& index) {
     index = bigEndian(at, refSize_);
-    if (index >= objectCount_) {
-        return fail("a reference to object " + std::to_string(index) + " of " + std::to_string(objectCount_) +
-                    plists::at(at));
-    }
+    if (index >= objectCount_) return failReference(index, at);
     return true;
 }
 
@@ -151,14 +176,14 @@ bool BinaryPListReader::readCount(size_t& pos, unsigned info, uint64_t& count) {
         count = info;
         return true;
     }
-    if (!within(pos, 1)) return fail("a count runs past the object area" + at(pos));
+    if (!within(pos, 1)) return failAt("a count runs past the object area", pos);
     const uint8_t marker = bytes_[pos];
-    if ((marker >> 4) != 0x1 || (marker & 0xF) > 3) return fail("a count is not an integer of 1 to 8 bytes" + at(pos));
+    if ((marker >> 4) != 0x1 || (marker & 0xF) > 3) return failAt("a count is not an integer of 1 to 8 bytes", pos);
     const unsigned width = 1u << (marker & 0xF);
-    if (!within(pos + 1, width)) return fail("a count runs past the object area" + at(pos));
+    if (!within(pos + 1, width)) return failAt("a count runs past the object area", pos);
     count = bigEndian(pos + 1, width);
     if (width == 8 && count > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-        return fail("a count is negative" + at(pos));
+        return failAt("a count is negative", pos);
     }
     pos += 1 + width;
     return true;
@@ -167,7 +192,7 @@ bool BinaryPListReader::readCount(size_t& pos, unsigned info, uint64_t& count) {
 CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, bool& owned) {
     owned = false;
     CFTypeRef& slot = slots_[index];  // slots_ never grows while reading
-    if (slot == kBusy) return fail("object " + std::to_string(index) + " holds itself"), nullptr;
+    if (slot == kBusy) return failObject("object ", index, " holds itself"), nullptr;
     if (slot && !isKey && !mutabilities_.leaves) return slot;
 
     Kind kind;
@@ -182,7 +207,7 @@ CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, 
                                                Kind::Other,   Kind::Dictionary, Kind::Other, Kind::Other};
         kind = kByMarker[bytes_[offset] >> 4];
         if (isKey && kind != Kind::String) {
-            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+            return failObject("a dictionary key (object ", index, ") is not a string"), nullptr;
         }
         slot = kBusy;
         Retained made(decode(offset, depth));
@@ -198,7 +223,7 @@ CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, 
 
     if (isKey) {
         if (kind != Kind::String) {
-            return fail("a dictionary key (object " + std::to_string(index) + ") is not a string"), nullptr;
+            return failObject("a dictionary key (object ", index, ") is not a string"), nullptr;
         }
         return slot;
     }
@@ -213,7 +238,22 @@ CFTypeRef BinaryPListReader::object(uint64_t index, unsigned depth, bool isKey, 
     return slot;
 }
 
-CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
+inline CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
+    const uint8_t marker = bytes_[pos];
+    const unsigned type = marker >> 4;
+    if (type != 0xA && type != 0xD) return decodeLeaf(pos);
+    const size_t start = pos++;
+    if (depth + 1 > kMaxDepth) return failTooDeep(), nullptr;
+    uint64_t count = 0;
+    if (!readCount(pos, marker & 0xF, count)) return nullptr;
+    const uint64_t refs = (end_ - pos) / refSize_;
+    if (count > (type == 0xA ? refs : refs / 2)) {
+        return failAt("the references of a container run past the object area", start), nullptr;
+    }
+    return type == 0xA ? decodeArray(pos, count, depth + 1) : decodeDictionary(pos, count, depth + 1);
+}
+
+CFTypeRef BinaryPListReader::decodeLeaf(size_t pos) {
     const uint8_t marker = bytes_[pos];
     const unsigned type = marker >> 4, info = marker & 0xF;
     const size_t start = pos++;
@@ -293,17 +333,6 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
         }
         case 0x8:
             return fail("keyed-archive UIDs cannot stand in a property list" + at(start)), nullptr;
-        case 0xA:
-        case 0xD: {
-            if (depth + 1 > kMaxDepth) return fail(nestedTooDeep()), nullptr;
-            uint64_t count = 0;
-            if (!readCount(pos, info, count)) return nullptr;
-            const uint64_t refs = (end_ - pos) / refSize_;
-            if (count > (type == 0xA ? refs : refs / 2)) {
-                return fail("the references of a container run past the object area" + at(start)), nullptr;
-            }
-            return type == 0xA ? decodeArray(pos, count, depth + 1) : decodeDictionary(pos, count, depth + 1);
-        }
         case 0xC:
             return fail("sets cannot stand in a property list" + at(start)), nullptr;
         default:
@@ -314,26 +343,32 @@ CFTypeRef BinaryPListReader::decode(size_t pos, unsigned depth) {
     return fail(std::string("unknown object marker ") + code + at(start)), nullptr;
 }
 
-CFTypeRef BinaryPListReader::decodeArray(size_t pos, uint64_t count, unsigned depth) {
+void BinaryPListReader::makeRoomFor(uint64_t count) {
+    // Doubled at least, so that each level of a deep nesting does not
+    // move all of it.
+    const size_t needed = pending_.size() + static_cast<size_t>(count);
+    if (needed > pending_.capacity()) pending_.reserve(std::max(needed, 2 * pending_.capacity()));
+}
+
+inline CFTypeRef BinaryPListReader::decodeArray(size_t pos, uint64_t count, unsigned depth) {
     if (!spend(kObjectCost + kReferenceCost * count)) return nullptr;
-    ArrayBuilder builder;
-    builder.reserve(count);
+    const size_t first = pending_.size();
+    makeRoomFor(count);
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t index = 0;
         if (!readRef(pos + i * refSize_, index)) return nullptr;
         bool owned = false;
         const CFTypeRef element = object(index, depth, false, owned);
         if (!element) return nullptr;
-        Retained ownedElement(owned ? element : nullptr);
-        builder.append(element);
+        pending_.push_back({element, owned});
     }
-    return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+    return makeArray(first);
 }
 
-CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count, unsigned depth) {
+inline CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count, unsigned depth) {
     if (!spend(kObjectCost + 2 * kReferenceCost * count)) return nullptr;
-    DictionaryBuilder builder;
-    builder.reserve(count);
+    const size_t first = pending_.size();
+    makeRoomFor(2 * count);
     const size_t values = pos + count * refSize_;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t keyIndex = 0, valueIndex = 0;
@@ -341,12 +376,49 @@ CFTypeRef BinaryPListReader::decodeDictionary(size_t pos, uint64_t count, unsign
         bool ownedKey = false, ownedValue = false;
         const CFTypeRef key = object(keyIndex, depth, true, ownedKey);
         if (!key) return nullptr;
+        pending_.push_back({key, false});  // keys are never made anew
         const CFTypeRef value = object(valueIndex, depth, false, ownedValue);
         if (!value) return nullptr;
-        Retained heldValue(ownedValue ? value : nullptr);
-        builder.set(key, value);
+        pending_.push_back({value, ownedValue});
     }
+    return makeDictionary(first);
+}
+
+CFTypeRef BinaryPListReader::makeArray(size_t first) {
+    ArrayBuilder builder;
+    const size_t end = pending_.size();
+    builder.reserve(end - first);
+    for (size_t i = first; i < end; ++i) {
+        Pending& element = pending_[i];
+        builder.append(element.value);
+        giveUp(element);
+    }
+    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(first), pending_.end());
     return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+}
+
+CFTypeRef BinaryPListReader::makeDictionary(size_t first) {
+    DictionaryBuilder builder;
+    const size_t end = pending_.size();
+    builder.reserve((end - first) / 2);
+    for (size_t i = first; i < end; i += 2) {
+        Pending& value = pending_[i + 1];
+        builder.set(pending_[i].value, value.value);
+        giveUp(value);
+    }
+    pending_.erase(pending_.begin() + static_cast<ptrdiff_t>(first), pending_.end());
+    return builder.create(mutabilities_.containers ? Mutability::Mutable : Mutability::Immutable);
+}
+
+void BinaryPListReader::giveUp(Pending& pending) noexcept {
+    if (!pending.owned) return;
+    release(pending.value);
+    pending.owned = false;
+}
+
+void BinaryPListReader::releasePending() noexcept {
+    for (Pending& pending : pending_) giveUp(pending);
+    pending_.clear();
 }
 
 }  // namespace tv::plists

@@ -44,9 +44,29 @@ private:
     // it is the caller's (made anew for this reference) or borrowed from its
     // slot, which holds it until the read ends.
     CFTypeRef object(uint64_t index, unsigned depth, bool isKey, bool& owned);
-    CFTypeRef decode(size_t at, unsigned depth);
-    CFTypeRef decodeArray(size_t at, uint64_t count, unsigned depth);
-    CFTypeRef decodeDictionary(size_t at, uint64_t count, unsigned depth);
+    // The object at the offset: containers here, the rest by decodeLeaf().
+    //
+    // object() is the one function called once per level of nesting, so
+    // that a list nested kMaxDepth deep is read on a small stack (a worker
+    // thread's 256 KB): decode() and the two below are inlined into it, and
+    // what needs room (leaves, the making of containers, the text of
+    // failures) is done out of line. The values of a container are gathered
+    // in pending_ and the container made of them by makeArray() or
+    // makeDictionary().
+    [[gnu::always_inline]] CFTypeRef decode(size_t at, unsigned depth);
+    [[gnu::noinline]] CFTypeRef decodeLeaf(size_t at);
+    [[gnu::always_inline]] CFTypeRef decodeArray(size_t at, uint64_t count, unsigned depth);
+    [[gnu::always_inline]] CFTypeRef decodeDictionary(size_t at, uint64_t count, unsigned depth);
+    void makeRoomFor(uint64_t count);
+    // The container of the values pending from `first` on, which are
+    // dropped.
+    [[gnu::noinline]] CFTypeRef makeArray(size_t first);
+    [[gnu::noinline]] CFTypeRef makeDictionary(size_t first);
+    struct Pending;
+    // Releases a pending value the reader owns, which it then no longer does.
+    void giveUp(Pending& pending) noexcept;
+    // Drops every pending value, releasing those owned.
+    void releasePending() noexcept;
     bool offsetOf(uint64_t index, size_t& offset);
     bool readCount(size_t& at, unsigned info, uint64_t& count);
     bool readRef(size_t at, uint64_t& index);
@@ -54,6 +74,14 @@ private:
     uint64_t bigEndian(size_t at, unsigned width) const noexcept;
     bool spend(uint64_t cost);
     bool fail(std::string reason);
+    [[gnu::noinline]] bool fail(const char* reason);
+    // The reason followed by " at offset <offset>".
+    [[gnu::noinline]] bool failAt(const char* reason, size_t offset);
+    // before + index + after.
+    [[gnu::noinline]] bool failObject(const char* before, uint64_t index, const char* after);
+    [[gnu::noinline]] bool failTooDeep();
+    [[gnu::noinline]] bool failOutside(uint64_t index, uint64_t offset);
+    [[gnu::noinline]] bool failReference(uint64_t index, size_t offset);
     void releaseAll() noexcept;
 
     const uint8_t* bytes_;
@@ -68,6 +96,14 @@ private:
     // One slot per object: nullptr until it is decoded, kBusy while it is
     // (it lies on the path from the root), then the shared object, retained.
     std::vector<CFTypeRef> slots_;
+    // The values gathered for the containers being read, those of each
+    // nested one after those of the one around it (a dictionary's as key,
+    // value, key, value...), each with whether the reader owns it.
+    struct Pending {
+        CFTypeRef value;
+        bool owned;
+    };
+    std::vector<Pending> pending_;
     uint64_t budget_ = 0;
     std::string error_;
 };

@@ -109,6 +109,7 @@ struct BinaryPListWriter::Memory {
     std::vector<Slot> slots;
     std::vector<KeyedValue> pairs;
     std::vector<uint64_t> offsets;
+    std::vector<Entry> batches;
 
     ~Memory() { tKeptMemoryFreed = true; }
 };
@@ -125,6 +126,7 @@ void BinaryPListWriter::exchange(Memory& memory) noexcept {
     slots_.swap(memory.slots);
     pairs_.swap(memory.pairs);
     offsets_.swap(memory.offsets);
+    batches_.swap(memory.batches);
 }
 
 BinaryPListWriter::BinaryPListWriter() noexcept {
@@ -147,12 +149,31 @@ BinaryPListWriter::~BinaryPListWriter() {
 size_t BinaryPListWriter::heldBytes() const noexcept {
     return objects_.capacity() * sizeof(Entry) + refs_.capacity() * sizeof(uint64_t) +
            slots_.capacity() * sizeof(Slot) + pairs_.capacity() * sizeof(KeyedValue) +
-           offsets_.capacity() * sizeof(uint64_t);
+           offsets_.capacity() * sizeof(uint64_t) + batches_.capacity() * sizeof(Entry);
 }
 
 bool BinaryPListWriter::fail(std::string reason) {
     if (error_.empty()) error_ = std::move(reason);
     return false;
+}
+
+// The failures of insert() are made out of line, their text built there:
+// its frame, once per level of nesting, then holds no text of its own.
+
+bool BinaryPListWriter::failHoldsItself(Kind kind) {
+    return fail(holdsItselfProblem(kind));
+}
+
+bool BinaryPListWriter::failUnpaired(char16_t unit) {
+    return fail(characterProblem("a string holds an unpaired surrogate", unit));
+}
+
+bool BinaryPListWriter::failTooMany() {
+    return fail("the value holds too many objects");
+}
+
+bool BinaryPListWriter::failTooDeep() {
+    return fail(nestedTooDeep());
 }
 
 void BinaryPListWriter::grow() {
@@ -241,28 +262,31 @@ bool BinaryPListWriter::addAll(size_t count, ValueAt&& valueAt, const char* what
                                size_t firstRef) {
     // The children in batches: each one described first and the slot where
     // its lookup begins fetched, so that the lookups of a batch wait for
-    // memory together rather than one after the other.
-    constexpr size_t kBatch = 8;
-    Entry batch[kBatch];
-    std::string problem;
+    // memory together rather than one after the other. The batch of each
+    // depth lies in batches_ (by index: the children inserted grow it), so
+    // that the frames of insert(), once per level of nesting, stay small.
+    const size_t base = static_cast<size_t>(depth) * kBatch;
+    if (batches_.size() < base + kBatch) batches_.resize(base + kBatch);
     for (size_t start = 0; start < count; start += kBatch) {
         const size_t size = std::min(kBatch, count - start);
+        // (Moved by the children inserted below, not by their describing.)
+        Entry* const batch = batches_.data() + base;
         size_t described = 0;
         for (; described < size; ++described) {
             // The values of the next batch are fetched while this one is.
             if (start + kBatch + described < count) __builtin_prefetch(valueAt(start + kBatch + described));
             Entry& entry = batch[described];
-            if (!describe(valueAt(start + described), what, checkObject, entry, problem)) break;
+            if (!describe(valueAt(start + described), what, checkObject, entry, problem_)) break;
             if (!slots_.empty()) __builtin_prefetch(&slots_[entry.hash & (slots_.size() - 1)]);
         }
         // Those before one that cannot be written come first, so that the
         // reason given is that of the first value in the list's order.
         for (size_t i = 0; i < described; ++i) {
-            const uint64_t child = insert(batch[i], depth);
+            const uint64_t child = insert(batches_[base + i], depth);
             if (child == kFailed) return false;
             refs_[firstRef + start + i] = child;
         }
-        if (described < size) return fail(std::move(problem));
+        if (described < size) return fail(std::move(problem_));
     }
     return true;
 }
@@ -277,9 +301,7 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
         if (slots_[slot].tag != tag) continue;
         const Entry& seen = objects_[slots_[slot].index];
         if (!sameValue(seen, entry)) continue;
-        if (!seen.done) {
-            return fail(holdsItselfProblem(entry.kind)), kFailed;
-        }
+        if (!seen.done) return failHoldsItself(entry.kind), kFailed;
         return slots_[slot].index;
     }
     if (entry.kind == Kind::String) {
@@ -289,10 +311,10 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
         const std::u16string_view text = textOf(value);
         entry.bits = isASCII(text);
         if (const size_t at = entry.bits ? text.size() : encodings::firstUnpaired(text); at != text.size()) {
-            return fail(characterProblem("a string holds an unpaired surrogate", text[at])), kFailed;
+            return failUnpaired(text[at]), kFailed;
         }
     }
-    if (objects_.size() >= kEmpty) return fail("the value holds too many objects"), kFailed;
+    if (objects_.size() >= kEmpty) return failTooMany(), kFailed;
     const auto index = static_cast<uint32_t>(objects_.size());
     slots_[slot] = Slot{index, tag};
     if (entry.kind != Kind::Array && entry.kind != Kind::Dictionary) {
@@ -300,9 +322,7 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
         return index;
     }
 
-    if (depth + 1 > kMaxDepth) {
-        return fail(nestedTooDeep()), kFailed;
-    }
+    if (depth + 1 > kMaxDepth) return failTooDeep(), kFailed;
     entry.done = false;
     entry.firstRef = refs_.size();
     objects_.push_back(entry);
@@ -320,9 +340,8 @@ uint64_t BinaryPListWriter::insert(Entry entry, unsigned depth) {
         const DictionaryTable& table = static_cast<const __CFDictionary*>(value)->table;
         const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
         const size_t firstPair = pairs_.size();
-        std::string problem;
-        if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem)) {
-            return fail(std::move(problem)), kFailed;
+        if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem_)) {
+            return fail(std::move(problem_)), kFailed;
         }
         const size_t count = pairs_.size() - firstPair;
         refs_.resize(first + 2 * count);

@@ -21,9 +21,10 @@ namespace tv::plists {
 // carry; write() then writes it.
 //
 // Its working memory (the table of objects, their references, the slots
-// that find them and the offsets) is kept on the thread when the writer
-// goes, for the next writer made there: a large value written again and
-// again then neither grows its tables nor touches fresh pages each time.
+// that find them, the offsets and the batches of children being gathered)
+// is kept on the thread when the writer goes, for the next writer made
+// there: a large value written again and again then neither grows its
+// tables nor touches fresh pages each time.
 // What is kept is bounded (kKeptMost bytes) and given back by the first
 // write of a value far smaller than the one the memory was grown for.
 class BinaryPListWriter {
@@ -78,10 +79,16 @@ private:
     bool sameValue(const Entry& entry, const Entry& other) const noexcept;
     void grow();
     bool fail(std::string reason);
+    [[gnu::noinline]] bool failHoldsItself(Kind kind);
+    [[gnu::noinline]] bool failUnpaired(char16_t unit);
+    [[gnu::noinline]] bool failTooMany();
+    [[gnu::noinline]] bool failTooDeep();
     void writeObject(const Entry& entry, PListOutput& out) const;
     static void writeCount(PListOutput& out, unsigned type, uint64_t count);
 
     static constexpr uint64_t kFailed = ~uint64_t(0);
+    // The children of a container described at once by addAll().
+    static constexpr size_t kBatch = 8;
     static constexpr uint32_t kEmpty = ~uint32_t(0);
 
     // The working memory of a writer, as kept between writers on a thread.
@@ -108,6 +115,12 @@ private:
     std::vector<KeyedValue> pairs_;
     // Where each object begins in the bytes written.
     std::vector<uint64_t> offsets_;
+    // The batch of children of the container being gathered at each depth
+    // (kBatch entries a depth).
+    std::vector<Entry> batches_;
+    // Why the value described last, or the keys of a dictionary, cannot be
+    // written.
+    std::string problem_;
     unsigned refSize_ = 1;
     std::string error_;
 };

@@ -108,6 +108,30 @@ bool XMLPListWriter::fail(std::string reason) {
     return false;
 }
 
+// The failures of the functions that call each other once per level of
+// nesting are made out of line, their text built there: their frames then
+// hold no text of their own.
+
+bool XMLPListWriter::failMember(const void* value, const char* what) {
+    return fail(memberProblem(value, what));
+}
+
+bool XMLPListWriter::failHoldsItself(Kind kind) {
+    return fail(holdsItselfProblem(kind));
+}
+
+bool XMLPListWriter::failTooDeep() {
+    return fail(nestedTooDeep());
+}
+
+bool XMLPListWriter::failKey(long unit) {
+    return fail(characterProblem("a dictionary key holds a character that XML cannot carry", unit));
+}
+
+bool XMLPListWriter::failPairs() {
+    return fail(std::move(problem_));
+}
+
 long XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
     // At most 5 bytes ("&#13;", "&amp;") for a code unit, 4 for a pair.
     char* start = out.extend(5 * text.size());
@@ -166,7 +190,7 @@ long XMLPListWriter::writeText(std::u16string_view text, PListOutput& out) {
 
 bool XMLPListWriter::writeMember(const void* value, const char* what, unsigned depth, PListOutput& out,
                                  bool checkObject) {
-    if (!lookableMember(value, checkObject)) return fail(memberProblem(value, what));
+    if (!lookableMember(value, checkObject)) return failMember(value, what);
     return writeValue(value, depth, out);
 }
 
@@ -176,6 +200,17 @@ bool XMLPListWriter::onPath(CFTypeRef container) const noexcept {
 
 bool XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& out) {
     const Kind kind = kindOf(value);
+    if (kind != Kind::Array && kind != Kind::Dictionary) return writeLeaf(value, kind, depth, out);
+    writeIndent(depth, out);
+    if (onPath(value)) return failHoldsItself(kind);
+    if (depth + 1 > kMaxDepth) return failTooDeep();
+    path_.push_back(value);
+    const bool written = kind == Kind::Array ? writeArray(value, depth, out) : writeDictionary(value, depth, out);
+    path_.pop_back();
+    return written;
+}
+
+bool XMLPListWriter::writeLeaf(CFTypeRef value, Kind kind, unsigned depth, PListOutput& out) {
     if (kind == Kind::Other) return fail(kindProblem(value));
     writeIndent(depth, out);
     switch (kind) {
@@ -237,15 +272,7 @@ bool XMLPListWriter::writeValue(CFTypeRef value, unsigned depth, PListOutput& ou
             return true;
         }
         case Kind::Array:
-        case Kind::Dictionary: {
-            if (onPath(value)) return fail(holdsItselfProblem(kind));
-            if (depth + 1 > kMaxDepth) return fail(nestedTooDeep());
-            path_.push_back(value);
-            const bool written =
-                kind == Kind::Array ? writeArray(value, depth, out) : writeDictionary(value, depth, out);
-            path_.pop_back();
-            return written;
-        }
+        case Kind::Dictionary:
         case Kind::Other: break;
     }
     return false;
@@ -279,8 +306,7 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
     }
     const bool checkValues = !retainsObjects(table.valueCallBacks().retain);
     const size_t first = pairs_.size();
-    std::string problem;
-    if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem)) return fail(std::move(problem));
+    if (!appendSortedPairs(static_cast<CFDictionaryRef>(value), pairs_, problem_)) return failPairs();
     const size_t end = pairs_.size();
     out.put("<dict>\n");
     // By index: the values written add their own pairs after these.
@@ -288,9 +314,7 @@ bool XMLPListWriter::writeDictionary(CFTypeRef value, unsigned depth, PListOutpu
         if (i + kAhead < end) __builtin_prefetch(pairs_[i + kAhead].value);
         writeIndent(depth + 1, out);
         out.put("<key>");
-        if (const long bad = writeText(pairs_[i].keyText, out); bad >= 0) {
-            return fail(characterProblem("a dictionary key holds a character that XML cannot carry", bad));
-        }
+        if (const long bad = writeText(pairs_[i].keyText, out); bad >= 0) return failKey(bad);
         out.put("</key>\n");
         if (!writeMember(pairs_[i].value, "a dictionary value", depth + 1, out, checkValues)) return false;
     }

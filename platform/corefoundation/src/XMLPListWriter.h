@@ -40,6 +40,9 @@ public:
 private:
     bool writeMember(const void* value, const char* what, unsigned depth, PListOutput& out, bool checkObject);
     bool writeValue(CFTypeRef value, unsigned depth, PListOutput& out);
+    // writeValue() of what is not a container, out of line: its frame is
+    // not one of those of the containers around it.
+    [[gnu::noinline]] bool writeLeaf(CFTypeRef value, Kind kind, unsigned depth, PListOutput& out);
     bool writeArray(CFTypeRef array, unsigned depth, PListOutput& out);
     bool writeDictionary(CFTypeRef dictionary, unsigned depth, PListOutput& out);
     // Whether the container lies on the path from the root to the value
@@ -49,12 +52,20 @@ private:
     // (nothing is written then), or -1.
     static long writeText(std::u16string_view text, PListOutput& out);
     bool fail(std::string reason);
+    [[gnu::noinline]] bool failMember(const void* value, const char* what);
+    [[gnu::noinline]] bool failHoldsItself(Kind kind);
+    [[gnu::noinline]] bool failTooDeep();
+    [[gnu::noinline]] bool failKey(long unit);
+    // Fails with problem_.
+    [[gnu::noinline]] bool failPairs();
 
     // The containers from the root to the value being written.
     std::vector<CFTypeRef> path_;
     // The keys and values of the dictionaries being written, those of each
     // nested one after those of the one around it: one allocation for all.
     std::vector<KeyedValue> pairs_;
+    // Why the keys of a dictionary cannot be written.
+    std::string problem_;
     std::string error_;
 };
 
