@@ -730,11 +730,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Run>> runs;
     for (const Shape& shape : kShapes) {
         // A list none of whose figures the filter picks is not even made.
-        bool picked = false;
-        for (const char* what : {"read_binary", "read_xml", "write_xml", "write_binary", "cycles_binary", "cycles_xml"}) {
-            for (const char* who : {"ours", "libplist", "plistlib"}) {
-                picked = picked || filter.matches(std::string(shape.name) + "/" + what + "/" + who);
-            }
+        const std::string prefix = std::string(shape.name) + "/";
+        bool picked = filter.matches(prefix + "cycles_binary/ours") || filter.matches(prefix + "cycles_xml/ours");
+        for (const char* op : kOperationNames) {
+            for (const char* who : {"ours", "libplist", "plistlib"}) picked = picked || filter.matches(prefix + op + "/" + who);
         }
         if (!picked) continue;
         auto run = std::make_unique<Run>();
@@ -760,7 +759,7 @@ int main(int argc, char** argv) {
 
         std::vector<std::string> plistlibOperations;
         for (const char* op : kOperationNames) {
-            if (filter.matches(std::string(shape.name) + "/" + op + "/plistlib")) plistlibOperations.emplace_back(op);
+            if (filter.matches(prefix + op + "/plistlib")) plistlibOperations.emplace_back(op);
         }
         if (!plistlibOperations.empty()) {
             auto python = plistlibTimes(f, plistlibOperations);
@@ -771,8 +770,8 @@ int main(int argc, char** argv) {
             }
         }
 
-        const bool binaryCycles = filter.matches(std::string(shape.name) + "/cycles_binary/ours");
-        const bool xmlCycles = filter.matches(std::string(shape.name) + "/cycles_xml/ours");
+        const bool binaryCycles = filter.matches(prefix + "cycles_binary/ours");
+        const bool xmlCycles = filter.matches(prefix + "cycles_xml/ours");
         if (binaryCycles || xmlCycles) {
             std::printf("Resident memory, the list read and freed %d times in a row:\n", cycles);
             if (binaryCycles) reportCycles("binary", f.binaryPath, cycles);
