@@ -51,3 +51,11 @@ function(trevalune_add_gtest name)
   _trevalune_set_env(${name} ${env})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# trevalune_test_holds_database(<name>)
+# The test runs tests/support/hold_database, another program that holds a
+# lock on a database file (tests/support/DatabaseHolder.h).
+function(trevalune_test_holds_database name)
+  add_dependencies(${name} hold_database)
+  target_compile_definitions(${name} PRIVATE TREVALUNE_HOLD_DATABASE="$<TARGET_FILE:hold_database>")
+endfunction()
