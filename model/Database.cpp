@@ -41,6 +41,51 @@ bool ChangesSchema(const QString& keyword)
         || keyword == QLatin1String("ALTER");
 }
 
+// The other end of a whole-database copy: a connection of its own on `path`,
+// waiting for other programs' locks as the main connection does.
+struct CopyEnd {
+    sqlite3* db = nullptr;
+    int code = SQLITE_OK;
+    QString message;
+
+    CopyEnd(const QString& path, int flags)
+    {
+        code = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+        if (code != SQLITE_OK) {
+            message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+            return;
+        }
+        sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
+    }
+    CopyEnd(const CopyEnd&) = delete;
+    CopyEnd& operator=(const CopyEnd&) = delete;
+    ~CopyEnd() { sqlite3_close_v2(db); }
+
+    // Closes the connection; for a written file this is when it is complete.
+    bool Close()
+    {
+        const int rc = sqlite3_close(db);
+        if (rc != SQLITE_OK)
+            return false;
+        db = nullptr;
+        return true;
+    }
+};
+
+// Copies every page of the main database of `from` into the main database of
+// `to` in one step: one read transaction on `from` and one write transaction
+// on `to`, each taken under SQLite's locks with its connection's wait for
+// other programs. SQLITE_OK or the result code of the failure.
+int CopyPages(sqlite3* to, sqlite3* from)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return sqlite3_errcode(to);
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    return step == SQLITE_DONE ? finish : step;
+}
+
 }  // namespace
 
 Database::Database() = default;
@@ -78,6 +123,7 @@ bool Database::OpenWithFlags(int flags)
         return false;
     }
     mDb = db;
+    sqlite3_busy_timeout(mDb, kBusyTimeoutMs);
     // The file may come from outside (a restored backup): its schema is not
     // trusted to call functions with side effects from views or triggers, and
     // no statement may alter the file's structure directly.
@@ -118,13 +164,18 @@ bool Database::Connect()
     return OpenWithFlags(SQLITE_OPEN_READWRITE);
 }
 
-void Database::Close()
+void Database::DetachCursors()
 {
-    // Cursors end with the connection; their statements must go before it.
     const std::vector<DatabaseCursor*> cursors = std::move(mCursors);
     mCursors.clear();
     for (DatabaseCursor* cursor : cursors)
         cursor->Detach();
+}
+
+void Database::Close()
+{
+    // Cursors end with the connection; their statements must go before it.
+    DetachCursors();
     ForgetLayouts();
     if (!mDb)
         return;
@@ -353,11 +404,70 @@ qint64 Database::LastRowId() const
 
 bool Database::Begin()
 {
-    if (!StartOperation())
-        return false;
-    const int rc = sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
+    return StartOperation() && BeginImmediate();
+}
+
+// The write lock is taken at once, with the wait for other programs. Asked
+// for while this connection still reads (a deferred transaction after its
+// first select, or a cursor that is not finished), SQLite would not wait for
+// it but fail at once: waiting could leave two programs each holding what
+// the other waits for.
+bool Database::BeginImmediate()
+{
+    const int rc = sqlite3_exec(mDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SetErrorFromHandle(rc);
+        return false;
+    }
+    return true;
+}
+
+void Database::RollbackAfterFailure()
+{
+    FailWrite(mErrorCode);
+}
+
+bool Database::BackupTo(const QString& path)
+{
+    if (!StartOperation())
+        return false;
+    CopyEnd target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (target.code != SQLITE_OK) {
+        SetError(target.code, target.message);
+        return false;
+    }
+    const int rc = CopyPages(target.db, mDb);
+    if (rc != SQLITE_OK) {
+        SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        return false;
+    }
+    if (!target.Close()) {
+        SetError(sqlite3_errcode(target.db), QString::fromUtf8(sqlite3_errmsg(target.db)));
+        return false;
+    }
+    return true;
+}
+
+bool Database::RestoreFrom(const QString& path)
+{
+    if (!StartOperation())
+        return false;
+    if (!sqlite3_get_autocommit(mDb)) {
+        SetError(SQLITE_MISUSE, QStringLiteral("a transaction is open"));
+        return false;
+    }
+    // A cursor's unfinished read keeps a shared lock that the copy's write
+    // would wait on for ever.
+    DetachCursors();
+    ForgetLayouts();
+    CopyEnd source(path, SQLITE_OPEN_READONLY);
+    if (source.code != SQLITE_OK) {
+        SetError(source.code, source.message);
+        return false;
+    }
+    const int rc = CopyPages(mDb, source.db);
+    if (rc != SQLITE_OK) {
+        SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     return true;
@@ -411,6 +521,12 @@ QString Database::ErrorMessage() const
     return mErrorMessage;
 }
 
+bool Database::Locked() const
+{
+    const int primary = mErrorCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 sqlite3* Database::Handle() const
 {
     return mDb;
@@ -436,12 +552,5 @@ void Database::ClearError()
 
 bool Database::EnsureTransaction()
 {
-    if (!sqlite3_get_autocommit(mDb))
-        return true;
-    const int rc = sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        SetErrorFromHandle(rc);
-        return false;
-    }
-    return true;
+    return !sqlite3_get_autocommit(mDb) || BeginImmediate();
 }

@@ -20,15 +20,23 @@ class DatabaseCursor;
 // Every value goes into a statement as a bound parameter. Each write
 // (Execute of a changing statement, InsertRecord, DatabaseCursor::Update)
 // runs inside an explicit transaction: when none is open the write begins
-// one, and the caller ends it with Commit() or Rollback(). A write that fails
+// one, and the caller ends it with Commit() or Rollback(). A transaction
+// takes the file's write lock when it begins (BEGIN IMMEDIATE), so a read
+// made inside it cannot be overtaken by another program's change. A write that fails
 // rolls the open transaction back at once (keeping its error), so no failed
 // write ever leaves a transaction behind for later writes or for VACUUM;
 // Commit() and Rollback() without an open transaction succeed and do nothing.
 // VACUUM and PRAGMA statements never begin a transaction. After every
 // operation Error()/ErrorCode()/ErrorMessage() describe its outcome; the code
 // is the SQLite result code of the failed call.
+//
+// Other programs may have the file open too (a database browser, a sync or
+// backup tool). Every operation waits up to kBusyTimeoutMs for a lock that
+// another program holds before it fails with SQLITE_BUSY.
 class Database {
 public:
+    static constexpr int kBusyTimeoutMs = 5000;
+
     Database();
     ~Database();
     Database(const Database&) = delete;
@@ -64,14 +72,36 @@ public:
     // The row id of the last successful insert.
     qint64 LastRowId() const;
 
+    // Begins a transaction that holds the file's write lock from the start.
     bool Begin();
     bool Commit();
     bool Rollback();
+    // Rolls back the open transaction after a failed operation, keeping that
+    // operation's error for the caller to report.
+    void RollbackAfterFailure();
     bool InTransaction() const;
+
+    // Whole-database copies through SQLite's online backup, which reads and
+    // writes under SQLite's own locks: a copy is never taken of a file in the
+    // middle of another program's change, nor written into one.
+    //
+    // Copies this database into the file at `path`, which is made (or
+    // replaced, when it holds a database). False on failure, with the error
+    // (SQLITE_BUSY when another program kept the database locked).
+    bool BackupTo(const QString& path);
+    // Replaces the whole content of this database with the database in the
+    // file at `path` (opened read-only), in one transaction: on failure this
+    // database is left as it was. Open cursors end first, since their reads
+    // would hold the write back. Fails without an attempt while a
+    // transaction is open.
+    bool RestoreFrom(const QString& path);
 
     bool Error() const;
     int ErrorCode() const;
     QString ErrorMessage() const;
+    // Whether the last operation failed because the file stayed locked (by
+    // another program, or another connection) past the wait.
+    bool Locked() const;
 
     // For the cursor and tests.
     sqlite3* Handle() const;
@@ -82,11 +112,14 @@ private:
     void SetErrorFromHandle(int code);
     void ClearError();
     bool EnsureTransaction();
+    bool BeginImmediate();
     bool OpenWithFlags(int flags);
     bool Probe();
     bool BindParams(sqlite3_stmt* stmt, const QVariantList& params);
     bool RunStatement(sqlite3_stmt* stmt, const QVariantList& params);
     void FailWrite(int code);
+    // Ends every open cursor, finalizing its statement.
+    void DetachCursors();
     // Clears the last outcome; false, with the not-open error, when no
     // database is open.
     bool StartOperation();

@@ -100,11 +100,20 @@ std::optional<qint64> DecisionStore::Insert(const QString& title, const QString&
 
 DecisionStore::Outcome DecisionStore::EditRow(qint64 id, const std::function<void(DatabaseCursor&)>& change)
 {
-    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(kSelectRow, {id});
-    if (mDb.Error())
+    // The row is read inside the write's transaction: another program can
+    // neither change it between the read and the write, nor make the write
+    // fail at once by starting a change of its own in between.
+    if (!mDb.InTransaction() && !mDb.Begin())
         return Outcome::Failed;
-    if (!cursor || cursor->AtEnd())
+    std::unique_ptr<DatabaseCursor> cursor = mDb.Select(kSelectRow, {id});
+    if (mDb.Error()) {
+        mDb.RollbackAfterFailure();
+        return Outcome::Failed;
+    }
+    if (!cursor || cursor->AtEnd()) {
+        mDb.Rollback();
         return Outcome::Missing;
+    }
     cursor->Edit();
     change(*cursor);
     if (!cursor->Update() || mDb.Error()) {
@@ -168,7 +177,19 @@ bool DecisionStore::IsUsableDatabase(const QString& path)
         sqlite3_close(db);
         return false;
     }
+    sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
+    const bool usable = IsUsable(db);
+    sqlite3_close(db);
+    return usable;
+}
 
+bool DecisionStore::IsUsable()
+{
+    return mDb.IsConnected() && IsUsable(mDb.Handle());
+}
+
+bool DecisionStore::IsUsable(sqlite3* db)
+{
     // Runs one statement and hands each row's first column to `row`.
     auto query = [db](const char* sql, auto&& row) {
         sqlite3_stmt* statement = nullptr;
@@ -204,7 +225,5 @@ bool DecisionStore::IsUsableDatabase(const QString& path)
     // SQLite to a new row, and what finds a row again to change or delete it.
     usable = usable
         && TableSchema::RowIdAlias(db, QStringLiteral("Decisions")).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-
-    sqlite3_close(db);
     return usable;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Database;
+struct sqlite3;
 
 // Every statement on the table Decisions, over one connection. Each write is
 // committed when it succeeds; when it fails the connection's error state
@@ -80,8 +81,13 @@ public:
     // INTEGER PRIMARY KEY (the row id), and whose "PRAGMA quick_check" says
     // "ok".
     static bool IsUsableDatabase(const QString& path);
+    // The same check on the connection's own database: whether it reads
+    // whole, with the table as the application makes it.
+    bool IsUsable();
 
 private:
+    static bool IsUsable(sqlite3* db);
+
     // Edits one stored row: `change` sets its columns through the cursor.
     Outcome EditRow(qint64 id, const std::function<void(class DatabaseCursor&)>& change);
 

@@ -11,6 +11,7 @@
 #include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
 #include "shell/SupPrefs.h"
+#include "support/DatabaseHolder.h"
 #include "support/RecordingPresenter.h"
 #include "workspace/AddRemoveButtons.h"
 #include "workspace/MainWindow.h"
@@ -236,6 +237,8 @@ private slots:
     void decisionWriteFailures();
     void decisionKeys_data();
     void decisionKeys();
+    void savesWaitForAnotherProgram_data();
+    void savesWaitForAnotherProgram();
 
     // Rating stars.
     void freshStars();
@@ -596,6 +599,93 @@ void TestEditors::decisionKeys()
         QCOMPARE(MainWindow()->pmDecisions()->currentText(), kSampleTitle);
     }
     QVERIFY(presenter.messages.isEmpty());
+}
+
+// Another program holds the database while the user saves: a lock let go
+// within the wait is waited for, unseen, also when the other program has
+// only begun a change (its write lock is then what the save waits for after
+// reading the row); one that outlasts the wait is reported and the editor
+// stays open with the user's text.
+void TestEditors::savesWaitForAnotherProgram_data()
+{
+    QTest::addColumn<QString>("save");  // "new decision", "renamed decision" or "new reason"
+    QTest::addColumn<int>("lock");      // DatabaseHolder::Lock
+    QTest::addColumn<int>("releaseAfterMs");  // 0: held until the save has ended
+    using Lock = testsupport::DatabaseHolder::Lock;
+    QTest::newRow("new decision, a change let go after a second") << "new decision" << int(Lock::Write) << 1000;
+    QTest::newRow("renamed decision, a change let go after a second")
+        << "renamed decision" << int(Lock::Write) << 1000;
+    QTest::newRow("renamed decision, a change begun, let go after a second")
+        << "renamed decision" << int(Lock::Reserve) << 1000;
+    QTest::newRow("new reason, a change begun, let go after a second")
+        << "new reason" << int(Lock::Reserve) << 1000;
+    QTest::newRow("new reason, a read let go after a second") << "new reason" << int(Lock::Read) << 1000;
+    QTest::newRow("renamed decision, a change begun and held past the wait")
+        << "renamed decision" << int(Lock::Reserve) << 0;
+}
+
+void TestEditors::savesWaitForAnotherProgram()
+{
+    QFETCH(QString, save);
+    QFETCH(int, lock);
+    QFETCH(int, releaseAfterMs);
+    const QList<Row> before = StoredRows();
+    const QString title = QStringLiteral("Go skiing");
+    const QString reason = QStringLiteral("Fresh snow");
+
+    QPointer<QDialog> editor;
+    QPushButton* saveButton = nullptr;
+    if (save == QLatin1String("new reason")) {
+        Globals::EditRecNo = kSampleId;
+        class ReasonWindow* reasonEditor = ReasonWindow();
+        reasonEditor->SetDecision(kSampleId);
+        reasonEditor->Pro = true;
+        reasonEditor->edReason()->setText(reason);
+        reasonEditor->SetRating(8);
+        editor = reasonEditor;
+        saveButton = reasonEditor->btnOK();
+    } else {
+        const qint64 id = save == QLatin1String("new decision") ? -1 : kSampleId;
+        Globals::EditRecNo = id;
+        class DecisionWindow* decisionEditor = DecisionWindow();
+        decisionEditor->SetDecision(id);
+        if (id != -1)
+            decisionEditor->BeforeEditDecision = kSampleTitle;
+        decisionEditor->edDecision()->setText(title);
+        editor = decisionEditor;
+        saveButton = decisionEditor->btnOK();
+    }
+
+    testsupport::DatabaseHolder other;
+    QVERIFY(other.Hold(mDatabasePath, testsupport::DatabaseHolder::Lock(lock), releaseAfterMs));
+    saveButton->click();
+    QVERIFY(other.Release());
+    DeleteClosedWindows();
+    QVERIFY(!Globals::DB->InTransaction());
+
+    if (releaseAfterMs == 0) {
+        QCOMPARE(presenter.messageTexts(),
+                 QStringList{QStringLiteral("Database error: 5") + Globals::EndOfLine
+                             + QStringLiteral("database is locked")});
+        QVERIFY(editor);
+        QCOMPARE(editor->findChild<QLineEdit*>()->text(), save == QLatin1String("new reason") ? reason : title);
+        QCOMPARE(StoredRows(), before);
+        return;
+    }
+    QCOMPARE(presenter.messageTexts(), QStringList());
+    QVERIFY(!editor);
+    const QList<Row> rows = StoredRows();
+    if (save == QLatin1String("new decision")) {
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().decision, title);
+    } else if (save == QLatin1String("renamed decision")) {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().decision, title);
+    } else {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().pros, Lines(QStringLiteral("They are yummy|") + reason));
+        QCOMPARE(rows.first().proRatings, Lines(QStringLiteral("9|8")));
+    }
 }
 
 // --- Rating stars ------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "model/DatabaseCursor.h"
 #include "support/ScratchDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,15 @@
 #include <functional>
 
 namespace {
+
+QStringList Titles(Database& db)
+{
+    QStringList titles;
+    auto cursor = db.Select(QStringLiteral("SELECT Decision FROM Decisions ORDER BY ID"));
+    for (; cursor && !cursor->AtEnd(); cursor->MoveNext())
+        titles.append(cursor->Text(0));
+    return titles;
+}
 
 QStringList Column(DatabaseCursor& cursor, const QString& column)
 {
@@ -51,6 +61,9 @@ private slots:
     void foreignSchemaIsNotTrusted();
     void emptyFile_data();
     void emptyFile();
+    void wholeDatabaseCopies();
+    void failedCopiesLeaveTheDatabase_data();
+    void failedCopiesLeaveTheDatabase();
 
 private:
     QTemporaryDir mTemp;
@@ -511,6 +524,99 @@ void TestDatabase::emptyFile()
     QCOMPARE(db.IsEmpty(), std::optional<bool>(empty));
     db.Close();
     QCOMPARE(db.IsEmpty(), std::nullopt);
+}
+
+// A copy made with BackupTo restores with RestoreFrom, over whatever the
+// database held, and ends the cursors that were open on it.
+void TestDatabase::wholeDatabaseCopies()
+{
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    const QString copy = mTemp.filePath(QStringLiteral("copy.db"));
+    QVERIFY(db->BackupTo(copy));
+    QVERIFY(!db->Error());
+
+    QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID > 0")));
+    QVERIFY(db->Execute(QStringLiteral("CREATE TABLE Extra (x)")));
+    QVERIFY(db->Commit());
+    auto open = db->Select(QStringLiteral("SELECT Decision FROM Decisions"));
+    QVERIFY(open && !open->AtEnd());
+
+    QVERIFY(db->RestoreFrom(copy));
+    QVERIFY(open->AtEnd());
+    QCOMPARE(Titles(*db), (QStringList{"d0", "d1", "d2"}));
+    QVERIFY(!db->Select(QStringLiteral("SELECT * FROM Extra")));
+    // The connection writes on as before.
+    QVERIFY(db->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("d3")}}));
+    QVERIFY(db->Commit());
+    QCOMPARE(Titles(*db), (QStringList{"d0", "d1", "d2", "d3"}));
+}
+
+void TestDatabase::failedCopiesLeaveTheDatabase_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("backup into a folder") << "backup into a folder" << SQLITE_CANTOPEN << false;
+    QTest::newRow("restore from a missing file") << "restore from a missing file" << SQLITE_CANTOPEN << false;
+    QTest::newRow("restore from a text file") << "restore from a text file" << SQLITE_NOTADB << false;
+    QTest::newRow("restore inside a transaction") << "restore inside a transaction" << SQLITE_MISUSE << false;
+    // Another connection reading the database: the restore's write waits for
+    // it, then gives up.
+    QTest::newRow("restore under a reader") << "restore under a reader" << SQLITE_BUSY << true;
+}
+
+void TestDatabase::failedCopiesLeaveTheDatabase()
+{
+    QFETCH(QString, copy);
+    QFETCH(int, code);
+    QFETCH(bool, locked);
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    const QString good = mTemp.filePath(QStringLiteral("good.db"));
+    QVERIFY(db->BackupTo(good));
+    QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = 2")));
+    QVERIFY(db->Commit());
+
+    sqlite3* reader = nullptr;
+    bool ok = true;
+    if (copy == QLatin1String("backup into a folder")) {
+        const QString folder = mTemp.filePath(QStringLiteral("a folder"));
+        QVERIFY(QDir().mkpath(folder));
+        ok = db->BackupTo(folder);
+    } else if (copy == QLatin1String("restore from a missing file")) {
+        ok = db->RestoreFrom(mTemp.filePath(QStringLiteral("missing.db")));
+    } else if (copy == QLatin1String("restore from a text file")) {
+        const QString text = mTemp.filePath(QStringLiteral("notes.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+        file.close();
+        ok = db->RestoreFrom(text);
+    } else if (copy == QLatin1String("restore inside a transaction")) {
+        QVERIFY(db->Execute(QStringLiteral("UPDATE Decisions SET Notes = 'n'")));
+        ok = db->RestoreFrom(good);
+        // Left for its owner to end.
+        QVERIFY(db->InTransaction());
+    } else {
+        QCOMPARE(sqlite3_open(db->DatabaseFile().toUtf8().constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Decisions;", nullptr, nullptr, nullptr), SQLITE_OK);
+        ok = db->RestoreFrom(good);
+    }
+    const int seen = db->ErrorCode();
+    const bool seenLocked = db->Locked();
+    const QString message = db->ErrorMessage();
+    db->Rollback();
+    if (reader) {
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+    }
+
+    QVERIFY(!ok);
+    QCOMPARE(seen & 0xff, code);
+    QCOMPARE(seenLocked, locked);
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(Titles(*db), (QStringList{"d0", "d1"}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -4,6 +4,7 @@
 
 #include "WorkspaceTestSupport.h"
 #include "support/DamagedDatabase.h"
+#include "support/DatabaseHolder.h"
 #include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
@@ -300,6 +301,46 @@ private slots:
         QCOMPARE(testsupport::ReadFile(DatabasePath()), damaged);
         QCOMPARE(SupPrefs::GetPref(QStringLiteral("Decision")), QStringLiteral("2999"));
         QCOMPARE(mPresenter->messages.size(), 2);
+        EndRun();
+        QFile::remove(DatabasePath());
+    }
+
+    // Another program holds the database in the middle of a change as the
+    // application starts: a lock let go within the wait is waited for,
+    // unseen; one that outlasts it is reported, and the start ends there.
+    void anotherProgramHoldsTheDatabase_data()
+    {
+        QTest::addColumn<int>("releaseAfterMs");  // 0: held until the start has ended
+        QTest::newRow("let go after a second") << 1000;
+        QTest::newRow("held past the wait") << 0;
+    }
+
+    void anotherProgramHoldsTheDatabase()
+    {
+        QFETCH(int, releaseAfterMs);
+        testsupport::WriteFile(SupPrefs::PrefFileName(), "Decision=2999\nFirstLaunch=False\n");
+        SupPrefs::Reload();
+        QVERIFY(testsupport::WriteDecisions(DatabasePath(), 3000));
+        testsupport::DatabaseHolder other;
+        QVERIFY(other.Hold(DatabasePath(), testsupport::DatabaseHolder::Lock::Write, releaseAfterMs));
+        QVERIFY2(other.Spilled(), "the other program's change is not in the file yet");
+
+        RunStart();
+        QVERIFY(other.Release());
+
+        if (releaseAfterMs > 0) {
+            QCOMPARE(mPresenter->messageTexts(), QStringList());
+            QVERIFY(!App()->QuitRequested());
+            class MainWindow* window = MainWindow::Existing();
+            QVERIFY(window && window->isVisible());
+            QCOMPARE(window->pmDecisions()->count(), 3000);
+            QCOMPARE(window->pmDecisions()->currentText(), QStringLiteral("Decision 2999"));
+        } else {
+            QCOMPARE(mPresenter->messageTexts(),
+                     QStringList{QStringLiteral("Database error: 5") + Globals::EndOfLine
+                                 + QStringLiteral("database is locked")});
+            QVERIFY(App()->QuitRequested());
+        }
         EndRun();
         QFile::remove(DatabasePath());
     }
