@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -17,62 +16,75 @@
 namespace {
 
 const QString kOldSuffix = QStringLiteral(" old");
-// Where a copy is written before it is renamed into place.
+// Where the chosen file is copied and checked before it is restored.
+const QString kStagedSuffix = QStringLiteral(" restore");
+// Where a backup is written before it is renamed into place.
 const QString kPartialSuffix = QStringLiteral(".partial");
+
+const QString kInvalidMessage = QStringLiteral("That file is not a Trevalune database, or it is damaged.");
+const QString kKeptExplanation = QStringLiteral("Your current database was left as it was.");
 
 std::filesystem::path FsPath(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Renames `from` to `to`, replacing a file at `to` in one step.
-bool RenameOver(const QString& from, const QString& to)
+QString Native(const QString& path)
 {
-    std::error_code error;
-    std::filesystem::rename(FsPath(from), FsPath(to), error);
+    return QDir::toNativeSeparators(path);
+}
+
+QString FileFailure(const QString& what, const QString& path, const std::error_code& error)
+{
+    return what.arg(Native(path), QString::fromLocal8Bit(error.message()));
+}
+
+// Why a copy through `db` failed, for the message's explanation.
+QString CopyFailure(const Database& db, const QString& whoseLock)
+{
+    if (db.Locked())
+        return QStringLiteral("Another program is using %1. Try again when it has finished with it.").arg(whoseLock);
+    return db.ErrorMessage();
+}
+
+// Deletes a file or symbolic link at `path`; false, with the reason, when
+// something else is there or it cannot be deleted. A missing item counts as
+// deleted.
+bool RemoveFile(const QString& path, std::error_code& error)
+{
+    const std::filesystem::path item = FsPath(path);
+    const std::filesystem::file_status status = std::filesystem::symlink_status(item, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error.clear();
+        return true;
+    }
+    if (error)
+        return false;
+    if (status.type() == std::filesystem::file_type::directory) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    std::filesystem::remove(item, error);
     return !error;
 }
 
-// Deletes a file or symbolic link at `path`; false when something else is
-// there or it cannot be deleted. A missing item counts as deleted.
-bool RemoveFile(const QString& path)
+// Deletes a database file of our own (a copy in the making, the staged or
+// the set-aside copy) with the files SQLite keeps beside it: a journal left
+// by an interrupted copy would otherwise be played back into the next file
+// made under that name.
+bool RemoveDatabaseFile(const QString& path, std::error_code& error)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isDir() && !info.isSymLink())
-        return false;
-    return QFile::remove(path);
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        if (!RemoveFile(path + QLatin1String(companion), error))
+            return false;
+    }
+    return RemoveFile(path, error);
 }
 
-// Copies `from` into a new file `partial`, flushed to disk, then renames it
-// to `to`: `to` is only ever replaced by a complete copy. On failure the
-// partial file is deleted and `to` is left as it was.
-bool CopyThrough(const QString& from, const QString& partial, const QString& to)
+void RemoveDatabaseFile(const QString& path)
 {
-    if (!QFileInfo(from).isFile())
-        return false;
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    if (!RemoveFile(partial))
-        return false;
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            ok = false;
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError && RenameOver(partial, to);
-    if (!ok)
-        RemoveFile(partial);
-    return ok;
+    std::error_code ignored;
+    RemoveDatabaseFile(path, ignored);
 }
 
 QString Canonical(const QString& path)
@@ -80,13 +92,14 @@ QString Canonical(const QString& path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+QString FileName()
+{
+    return DecisionDatabase::FileName();
+}
+
 }  // namespace
 
 DatabaseBackup::DatabaseBackup(QWidget* parent) : mParent(parent) {}
-
-namespace {
-QString FileName() { return DecisionDatabase::FileName(); }
-}  // namespace
 
 QString DatabaseBackup::LiveDatabasePath() const
 {
@@ -104,6 +117,15 @@ bool DatabaseBackup::IsDataFolder(const QString& folder) const
     if (!container.isEmpty() && chosen == Canonical(container))
         return true;
     return chosen == Canonical(QFileInfo(LiveDatabasePath()).absolutePath());
+}
+
+bool DatabaseBackup::RefuseDataFolder(const QString& folder)
+{
+    if (!IsDataFolder(folder))
+        return false;
+    Globals::ShowErrorMsg(QStringLiteral("Please choose a folder other than the application's data folder."),
+                          QStringLiteral("That folder holds the database in use."), mParent);
+    return true;
 }
 
 void DatabaseBackup::CloseDatabase()
@@ -126,19 +148,15 @@ bool DatabaseBackup::ReopenDatabase()
 
 bool DatabaseBackup::PutBack(const QString& setAside, const QString& live)
 {
-    if (RenameOver(setAside, live))
-        return true;
-    // The set-aside file stays as a second copy when only copying works.
-    return CopyThrough(setAside, live + kPartialSuffix, live);
+    Database database;
+    database.SetDatabaseFile(live);
+    return database.Connect() && database.RestoreFrom(setAside);
 }
 
 void DatabaseBackup::Backup(const QString& folder)
 {
-    if (IsDataFolder(folder)) {
-        Globals::ShowErrorMsg(QStringLiteral("Please choose a folder other than the application's data folder."),
-                              QStringLiteral("That folder holds the database in use."), mParent);
+    if (RefuseDataFolder(folder))
         return;
-    }
 
     const QString target = QDir(folder).filePath(FileName());
     const QFileInfo existing(target);
@@ -148,26 +166,34 @@ void DatabaseBackup::Backup(const QString& folder)
             return;
     }
 
-    // The old backup stays until the new copy is complete and renamed over it.
-    const QString live = LiveDatabasePath();
-    CloseDatabase();
-    const bool copied = CopyThrough(live, target + kPartialSuffix, target);
-    const bool open = ReopenDatabase();
-    if (QuitRequested())
-        return;
-    if (copied && open)
+    // The old backup stays as it was until the new copy is complete and
+    // renamed over it.
+    const QString partial = target + kPartialSuffix;
+    QString failure;
+    std::error_code error;
+    if (!Globals::DB || !Globals::DB->IsConnected()) {
+        failure = QStringLiteral("The database is not open.");
+    } else if (!RemoveDatabaseFile(partial, error)) {
+        failure = FileFailure(QStringLiteral("%1 could not be written: %2"), partial, error);
+    } else if (!Globals::DB->BackupTo(partial)) {
+        failure = CopyFailure(*Globals::DB, QStringLiteral("the database"));
+    } else {
+        std::filesystem::rename(FsPath(partial), FsPath(target), error);
+        if (error)
+            failure = FileFailure(QStringLiteral("%1 could not be replaced: %2"), target, error);
+    }
+    if (failure.isEmpty()) {
         Globals::ShowInfoMsg(QStringLiteral("Backup was successful."), QString(), mParent);
-    else
-        Globals::ShowErrorMsg(QStringLiteral("Unable to backup the database."), QString(), mParent);
+        return;
+    }
+    RemoveDatabaseFile(partial);
+    Globals::ShowErrorMsg(QStringLiteral("Unable to backup the database."), failure, mParent);
 }
 
 void DatabaseBackup::Restore(const QString& folder)
 {
-    if (IsDataFolder(folder)) {
-        Globals::ShowErrorMsg(QStringLiteral("Please choose a folder other than the application's data folder."),
-                              QStringLiteral("That folder holds the database in use."), mParent);
+    if (RefuseDataFolder(folder))
         return;
-    }
 
     const QString source = QDir(folder).filePath(FileName());
     const QFileInfo sourceInfo(source);
@@ -176,68 +202,81 @@ void DatabaseBackup::Restore(const QString& folder)
                               QStringLiteral("You're looking for Trevalune.db"), mParent);
         return;
     }
-    const QString invalidMessage = QStringLiteral("That file is not a Trevalune database, or it is damaged.");
-    const QString invalidExplanation = QStringLiteral("Your current database was left as it was.");
     if (!DecisionStore::IsUsableDatabase(source)) {
-        Globals::ShowErrorMsg(invalidMessage, invalidExplanation, mParent);
+        Globals::ShowErrorMsg(kInvalidMessage, kKeptExplanation, mParent);
         return;
     }
-
-    // The chosen file is copied beside the current one while the current one
-    // is still in use, and the copy is checked again: the chosen file may have
-    // changed since it was checked.
-    const QString live = LiveDatabasePath();
-    const QString staged = live + QStringLiteral(" restore");
-    if (!CopyThrough(source, staged + kPartialSuffix, staged)) {
-        Globals::ShowErrorMsg(QStringLiteral("Unable to copy selected database to new location."), QString(),
-                              mParent);
+    if (!Globals::DB || !Globals::DB->IsConnected()) {
+        Globals::ShowErrorMsg(QStringLiteral("Unable to retore the database."),
+                              QStringLiteral("The database is not open."), mParent);
         return;
+    }
+    const std::shared_ptr<Database> live = Globals::DB;
+    const QString livePath = LiveDatabasePath();
+
+    // The chosen file is copied beside the current one, and the copy is
+    // checked again: the chosen file may have changed since it was checked.
+    const QString staged = livePath + kStagedSuffix;
+    const auto failed = [&](const QString& message, const QString& explanation) {
+        RemoveDatabaseFile(staged);
+        Globals::ShowErrorMsg(message, explanation, mParent);
+    };
+    const QString copyMessage = QStringLiteral("Unable to copy selected database to new location.");
+    std::error_code error;
+    if (!RemoveDatabaseFile(staged, error)) {
+        failed(copyMessage, FileFailure(QStringLiteral("%1 could not be written: %2"), staged, error));
+        return;
+    }
+    {
+        Database copy;
+        copy.SetDatabaseFile(staged);
+        if (!copy.CreateDatabaseFile() || !copy.RestoreFrom(source)) {
+            failed(copyMessage, CopyFailure(copy, QStringLiteral("the chosen file")));
+            return;
+        }
     }
     if (!DecisionStore::IsUsableDatabase(staged)) {
-        RemoveFile(staged);
-        Globals::ShowErrorMsg(invalidMessage, invalidExplanation, mParent);
+        failed(kInvalidMessage, kKeptExplanation);
         return;
     }
 
-    // Set the current file aside as a complete copy; the current file keeps
-    // its name until the restored copy replaces it in one step.
+    // The current data is set aside as a consistent copy, and the restored
+    // data copied into the database in one transaction: while another
+    // program holds the database, either waits for it and, when it stays
+    // in use, fails with the database as it was.
+    const QString setAside = livePath + kOldSuffix;
+    RemoveDatabaseFile(setAside);
+    if (!live->BackupTo(setAside)) {
+        const QString reason = CopyFailure(*live, QStringLiteral("the database"));
+        RemoveDatabaseFile(setAside);
+        failed(QStringLiteral("Unable to rename current database."), reason);
+        return;
+    }
+    if (!live->RestoreFrom(staged)) {
+        const QString reason = CopyFailure(*live, QStringLiteral("the database"));
+        RemoveDatabaseFile(setAside);
+        failed(copyMessage, reason);
+        return;
+    }
+    RemoveDatabaseFile(staged);
+
     CloseDatabase();
-    const QString setAside = live + kOldSuffix;
-    RemoveFile(setAside);
-    if (!CopyThrough(live, setAside + kPartialSuffix, setAside)) {
-        RemoveFile(staged);
-        ReopenDatabase();
-        if (QuitRequested())
-            return;
-        Globals::ShowErrorMsg(QStringLiteral("Unable to rename current database."), QString(), mParent);
-        return;
-    }
-    if (!RenameOver(staged, live)) {
-        RemoveFile(staged);
-        RemoveFile(setAside);
-        ReopenDatabase();
-        if (QuitRequested())
-            return;
-        Globals::ShowErrorMsg(QStringLiteral("Unable to copy selected database to new location."), QString(),
-                              mParent);
-        return;
-    }
-
-    if (!ReopenDatabase()) {
-        // The restored file did not open: bring the current data back.
+    const bool opened = ReopenDatabase();
+    if (!opened || !DecisionStore(*Globals::DB).IsUsable()) {
+        // The restored data did not open, or does not read whole: bring the
+        // current data back.
         CloseDatabase();
-        const bool putBack = PutBack(setAside, live);
+        const bool putBack = PutBack(setAside, livePath);
+        if (putBack)
+            RemoveDatabaseFile(setAside);
         if (QuitRequested())
             return;
-        if (putBack)
-            RemoveFile(setAside);
         ReopenDatabase();
         if (QuitRequested())
             return;
         Globals::ShowErrorMsg(QStringLiteral("Unable to retore the database."),
-                              putBack ? QString()
-                                      : QStringLiteral("Your previous database is kept as %1.")
-                                            .arg(QDir::toNativeSeparators(setAside)),
+                              putBack ? kKeptExplanation
+                                      : QStringLiteral("Your previous database is kept as %1.").arg(Native(setAside)),
                               mParent);
         return;
     }
@@ -245,7 +284,8 @@ void DatabaseBackup::Restore(const QString& folder)
     if (displayData)
         displayData();
 
-    if (!RemoveFile(setAside))
+    std::error_code kept;
+    if (!RemoveDatabaseFile(setAside, kept))
         Globals::ShowInfoMsg(QStringLiteral("Unable to delete old backup."),
                              QStringLiteral("This may prevent another restore."), mParent);
     Globals::ShowInfoMsg(QStringLiteral("Restore was successful."), QString(), mParent);

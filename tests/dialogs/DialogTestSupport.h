@@ -26,6 +26,44 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// A database file's bytes with the header's counters blanked (the file
+// change counter, the schema cookie, the number the change counter is valid
+// for and the SQLite version that wrote it): SQLite bumps them when it
+// copies a database, so two files holding the same pages read the same.
+inline QByteArray DatabasePages(const QString& path)
+{
+    QByteArray bytes = ReadBytes(path);
+    for (const int offset : {24, 40, 92, 96}) {
+        if (bytes.size() >= offset + 4)
+            bytes.replace(offset, 4, QByteArray(4, '\0'));
+    }
+    return bytes;
+}
+
+// The first column of each row of `sql` run on the file at `path`, opened
+// read-only; "error: ..." when it cannot be run.
+inline QStringList Query(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        rows.append(QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    int step = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (step == SQLITE_OK) {
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+            rows.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    }
+    if (step != SQLITE_DONE)
+        rows.append(QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
 // Creates the database file at `path` and runs each statement.
 inline bool MakeDatabase(const QString& path, const QStringList& statements)
 {

@@ -1,4 +1,6 @@
 #include "DialogTestSupport.h"
+#include "support/DamagedDatabase.h"
+#include "support/DatabaseHolder.h"
 #include "support/RecordingPresenter.h"
 #include "support/ScopedHome.h"
 
@@ -621,7 +623,7 @@ private slots:
 
         QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
         QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Note);
-        QCOMPARE(ReadBytes(mLive), ReadBytes(source));
+        QCOMPARE(DatabasePages(mLive), DatabasePages(source));
         QVERIFY(DatabaseOpen());
         QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
         QCOMPARE(Leftovers(), QStringList());
@@ -771,20 +773,21 @@ private slots:
         CheckLiveDataKept(liveBytes, {QFileInfo(mLive + blocked).fileName()});
     }
 
-    // The restored file is in place but does not open: the current data is
-    // put back and opened again.
+    // The restored data is in place but does not open, or opens but does not
+    // read whole: the current data is put back and opened again.
     void failureAfterTheSetAsidePutsTheOriginalBack_data()
     {
-        QTest::addColumn<bool>("quit");
-        QTest::newRow("reported failure") << false;
-        QTest::newRow("failure that requests the quit") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("reported failure") << "open";
+        QTest::newRow("failure that requests the quit") << "quit";
+        QTest::newRow("restored data that does not read whole") << "damaged";
     }
     void failureAfterTheSetAsidePutsTheOriginalBack()
     {
-        QFETCH(bool, quit);
+        QFETCH(QString, failure);
         const QString folder = Folder(QStringLiteral("backups"));
         QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
-        const QByteArray liveBytes = ReadBytes(mLive);
+        const QByteArray livePages = DatabasePages(mLive);
         class PrefsWindow* window = OpenPrefs();
 
         DatabaseBackup backup(window);
@@ -792,8 +795,14 @@ private slots:
         int openings = 0;
         backup.openDatabase = [&] {
             if (++openings == 1) {
+                if (failure == QLatin1String("damaged")) {
+                    QCOMPARE(Query(mLive, "SELECT Decision FROM Decisions"), QStringList{"Restored decision"});
+                    QVERIFY(testsupport::DamagePage(mLive, testsupport::DamagedPage::Root));
+                    App()->OpenDatabase();
+                    return;
+                }
                 Globals::DB = std::make_shared<Database>();
-                if (quit)
+                if (failure == QLatin1String("quit"))
                     App()->RequestQuit();
                 return;
             }
@@ -801,18 +810,116 @@ private slots:
         };
         backup.Restore(folder);
 
-        QCOMPARE(ReadBytes(mLive), liveBytes);
+        QCOMPARE(DatabasePages(mLive), livePages);
         QCOMPARE(Leftovers(), QStringList());
-        if (quit) {
+        if (failure == QLatin1String("quit")) {
             QCOMPARE(mPresenter->messageTexts(), QStringList());
             QCOMPARE(openings, 1);
             App()->ClearQuitRequest();
             App()->OpenDatabase();
         } else {
             QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Unable to retore the database.")});
+            QCOMPARE(mPresenter->messages.first().explanation,
+                     QStringLiteral("Your current database was left as it was."));
         }
         QVERIFY(DatabaseOpen());
         QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        QCOMPARE(Query(mLive, "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
+    // ---- another program at the database ----------------------------------
+
+    // Another program holds the database in the middle of a change, has begun
+    // one, or reads it, while the user backs up or restores. The operation
+    // either waits for it and completes with a whole file, or, when the lock
+    // outlasts the wait, says so and changes nothing; the application keeps
+    // running either way.
+    void anotherProgramAtTheDatabase_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<int>("lock");  // DatabaseHolder::Lock
+        QTest::addColumn<int>("releaseAfterMs");  // 0: held until the operation has ended
+        QTest::addColumn<QString>("refusal");  // the message, or empty when the operation completes
+        using Lock = testsupport::DatabaseHolder::Lock;
+        const QString backupFailed = QStringLiteral("Unable to backup the database.");
+        QTest::newRow("backup during a change half written")
+            << false << int(Lock::Write) << 0 << backupFailed;
+        QTest::newRow("backup during a change let go after a second")
+            << false << int(Lock::Write) << 1000 << QString();
+        QTest::newRow("backup during a change begun") << false << int(Lock::Reserve) << 0 << QString();
+        QTest::newRow("backup during a read") << false << int(Lock::Read) << 0 << QString();
+        QTest::newRow("restore during a change half written")
+            << true << int(Lock::Write) << 0 << QStringLiteral("Unable to rename current database.");
+        QTest::newRow("restore during a change let go after a second")
+            << true << int(Lock::Write) << 1000 << QString();
+        QTest::newRow("restore during a change begun")
+            << true << int(Lock::Reserve) << 0 << QStringLiteral("Unable to copy selected database to new location.");
+        QTest::newRow("restore during a read")
+            << true << int(Lock::Read) << 0 << QStringLiteral("Unable to copy selected database to new location.");
+    }
+    void anotherProgramAtTheDatabase()
+    {
+        QFETCH(bool, restore);
+        QFETCH(int, lock);
+        QFETCH(int, releaseAfterMs);
+        QFETCH(QString, refusal);
+        const int kDecisions = 3000;
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(mLive, kDecisions));
+        App()->OpenDatabase();
+        QVERIFY(DatabaseOpen());
+        MainWindow()->DisplayData();
+        // The folder holds an older backup, or the backup to restore.
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString chosen = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(chosen, restore ? QStringLiteral("Restored decision") : QStringLiteral("Older decision")));
+        const QByteArray chosenBytes = ReadBytes(chosen);
+        if (!restore)
+            mPresenter->buttonAnswers.enqueue(0);  // Yes, overwrite
+
+        testsupport::DatabaseHolder other;
+        QVERIFY(other.Hold(mLive, testsupport::DatabaseHolder::Lock(lock), releaseAfterMs));
+        if (lock == int(testsupport::DatabaseHolder::Lock::Write))
+            QVERIFY2(other.Spilled(), "the other program's change is not in the file yet");
+        RunChooser(restore, folder);
+        QVERIFY(other.Release());
+
+        QStringList messages = mPresenter->messageTexts();
+        if (!restore)
+            QCOMPARE(messages.takeFirst(), QStringLiteral("Database already exists in that location, overwrite?"));
+        const QString done = restore ? QStringLiteral("Restore was successful.") : QStringLiteral("Backup was successful.");
+        QCOMPARE(messages, QStringList{refusal.isEmpty() ? done : refusal});
+        if (!refusal.isEmpty()) {
+            QCOMPARE(mPresenter->messages.last().icon, Presenter::Icon::Caution);
+            QCOMPARE(mPresenter->messages.last().explanation,
+                     QStringLiteral("Another program is using the database. Try again when it has finished with it."));
+        }
+
+        // The application runs on, with the live file whole.
+        QVERIFY(!App()->QuitRequested());
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(Query(mLive, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Leftovers(), QStringList());
+        const bool restored = restore && refusal.isEmpty();
+        const int liveDecisions = restored ? 1 : kDecisions;
+        QCOMPARE(StoredTitles().size(), liveDecisions);
+        QCOMPARE(MainWindow()->pmDecisions()->count(), liveDecisions);
+        // The other program's change was rolled back: none of it is kept.
+        QCOMPARE(Query(mLive, "SELECT count(*) FROM Decisions WHERE Notes IS NULL"),
+                 QStringList{QString::number(liveDecisions)});
+
+        if (restored)
+            QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+        // The chosen folder's file: restored from, kept as it was after a
+        // refusal, or a whole copy of the committed decisions.
+        if (restore || !refusal.isEmpty()) {
+            QCOMPARE(ReadBytes(chosen), chosenBytes);
+        } else {
+            QCOMPARE(Query(chosen, "PRAGMA integrity_check"), QStringList{"ok"});
+            QCOMPARE(Query(chosen, "SELECT count(*) FROM Decisions WHERE Notes IS NULL"),
+                     QStringList{QString::number(kDecisions)});
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Trevalune.db"});
     }
 };
 
