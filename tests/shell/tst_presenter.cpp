@@ -4,6 +4,7 @@
 #include "shell/QtPresenter.h"
 #include "support/ScopedHome.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -58,6 +60,27 @@ QStringList ShownLines(const QLabel* label)
     return shown;
 }
 
+// "Line 1", "Line 2", ... "Line <count>", one after another with
+// `separator` between.
+QString NumberedLines(int count, const QString& separator)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(QStringLiteral("Line %1").arg(i));
+    return lines.join(separator);
+}
+
+// The text read as one run of words: each line break, whatever its kind, a
+// space.
+QString Flattened(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar breaking : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x85), QChar(u'\v'),
+                                 QChar(u'\f')})
+        text.replace(breaking, QLatin1Char(' '));
+    return text;
+}
+
 }  // namespace
 
 class TestPresenter : public QObject {
@@ -72,6 +95,8 @@ private slots:
     void boxTextWrapsOnlyAtSpaces_data();
     void boxTextWrapsOnlyAtSpaces();
     void boxTextIsNeverMarkup();
+    void boxKeepsWithinTheScreen_data();
+    void boxKeepsWithinTheScreen();
 };
 
 void TestPresenter::boxTitle_data()
@@ -254,6 +279,99 @@ void TestPresenter::boxTextIsNeverMarkup()
                    // (Read across the lines the box broke them into.)
                    QCOMPARE(main->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), box.message);
                    QCOMPARE(more->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), box.explanation);
+               });
+}
+
+void TestPresenter::boxKeepsWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("explanation");
+    // Whether the text is to be shortened, else shown whole.
+    QTest::addColumn<bool>("messageCut");
+    QTest::addColumn<bool>("explanationCut");
+    const QString note = QStringLiteral("This cannot be undone.");
+    const QList<QPair<const char*, QString>> separators{
+        {"LF", QStringLiteral("\n")},         {"CR LF", QStringLiteral("\r\n")},  {"CR", QStringLiteral("\r")},
+        {"U+2028", QString(QChar(0x2028))}, {"U+2029", QString(QChar(0x2029))}, {"U+0085", QString(QChar(0x85))},
+        {"VT", QStringLiteral("\v")},         {"FF", QStringLiteral("\f")}};
+    for (const auto& [name, separator] : separators) {
+        QTest::addRow("3000 lines at %s", name) << NumberedLines(3000, separator) << note << true << false;
+        QTest::addRow("5 lines at %s", name) << NumberedLines(5, separator) << note << false << false;
+    }
+    // Wrapped into thousands of lines at the box's width.
+    const QString paragraph = QStringLiteral("Start ")
+                              + QStringLiteral("move to the coast and work from there ").repeated(3000)
+                              + QStringLiteral("End");
+    QTest::newRow("one huge paragraph") << paragraph << note << true << false;
+    QTest::newRow("huge explanation") << QStringLiteral("Download the update?") << paragraph << false << true;
+    QTest::newRow("both huge") << NumberedLines(3000, QStringLiteral("\n")) << paragraph << true << true;
+    QTest::newRow("both a few lines") << NumberedLines(4, QStringLiteral("\r\n"))
+                                      << NumberedLines(4, QString(QChar(0x2029))) << false << false;
+}
+
+// A text with thousands of lines (a title from a restored database file, a
+// description from the update server) made a box taller than the screen,
+// its buttons below the edge. The box keeps within the screen with its
+// buttons; a text too long for it keeps its first and last lines around one
+// line "…", and a text that fits is shown whole.
+void TestPresenter::boxKeepsWithinTheScreen()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, explanation);
+    QFETCH(bool, messageCut);
+    QFETCH(bool, explanationCut);
+    Presenter::Message box;
+    box.icon = Presenter::Icon::Question;
+    box.message = message;
+    box.explanation = explanation;
+    box.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+
+    const QString shape = QStringLiteral("%1x%2 at %3,%4");
+    const auto describe = [&](const QRect& r) { return shape.arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()); };
+    WhileShown([&] { QtPresenter().showMessage(box); },
+               [&](QDialog* dialog) {
+                   auto* shown = qobject_cast<QMessageBox*>(dialog);
+                   QVERIFY(shown);
+                   const QRect available = shown->screen()->availableGeometry();
+                   const QRect frame = shown->frameGeometry();
+                   const QString on = QStringLiteral(" on ") + describe(available);
+                   QVERIFY2(available.contains(frame), qPrintable(describe(frame) + on));
+                   QCOMPARE(shown->buttons().size(), 2);
+                   for (const QAbstractButton* button : shown->buttons()) {
+                       QVERIFY(button->isVisible());
+                       const QRect area(button->mapToGlobal(QPoint(0, 0)), button->size());
+                       QVERIFY2(available.contains(area), qPrintable(describe(area) + on));
+                   }
+                   // Shortened no more than needed: the lines kept fill most
+                   // of the screen's height.
+                   if (messageCut || explanationCut)
+                       QVERIFY2(frame.height() > available.height() * 3 / 4, qPrintable(describe(frame)));
+
+                   auto* main = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                   auto* more = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                   QVERIFY(main && more);
+                   const QList<std::tuple<const QLabel*, QString, bool>> labels{{main, message, messageCut},
+                                                                                {more, explanation, explanationCut}};
+                   for (const auto& [label, text, cut] : labels) {
+                       const QStringList lines = label->text().split(QLatin1Char('\n'));
+                       const QString ellipsis(QChar(0x2026));
+                       const QByteArray seen = lines.join(QLatin1String(" | ")).left(2000).toLocal8Bit();
+                       const char* shownLines = seen.constData();
+                       if (!cut) {
+                           QVERIFY2(!lines.contains(ellipsis), shownLines);
+                           QCOMPARE(lines.join(QLatin1Char(' ')), Flattened(text));
+                           continue;
+                       }
+                       // One "…" between the first lines and the last ones,
+                       // each of them whole.
+                       QCOMPARE(lines.count(ellipsis), 1);
+                       const qsizetype middle = lines.indexOf(ellipsis);
+                       QVERIFY2(middle > 0 && middle < lines.size() - 1, shownLines);
+                       const QString head = lines.mid(0, middle).join(QLatin1Char(' '));
+                       const QString tail = lines.mid(middle + 1).join(QLatin1Char(' '));
+                       QVERIFY2(Flattened(text).startsWith(head + QLatin1Char(' ')), shownLines);
+                       QVERIFY2(Flattened(text).endsWith(QLatin1Char(' ') + tail), shownLines);
+                   }
                });
 }
 

@@ -878,6 +878,15 @@ private slots:
         QTest::newRow("title of one word") << false << oneWord;
         QTest::newRow("reason of words") << true << words;
         QTest::newRow("reason of one word") << true << oneWord;
+        // Short lines, thousands of them (a restored database file can hold
+        // such a title or reason), at each kind of line break.
+        const auto lines = [](QChar separator) {
+            return QStringList(3000, QStringLiteral("Go")).join(separator);
+        };
+        QTest::newRow("title of lines") << false << QStringLiteral("Go\n").repeated(3000);
+        QTest::newRow("title of carriage returns") << false << lines(QLatin1Char('\r'));
+        QTest::newRow("reason of line separators") << true << lines(QChar(0x2028));
+        QTest::newRow("reason of paragraph separators") << true << lines(QChar(0x2029));
     }
 
     void longTextInTheDeleteQuestion()
