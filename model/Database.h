@@ -21,8 +21,9 @@ class DatabaseCursor;
 // (Execute of a changing statement, InsertRecord, DatabaseCursor::Update)
 // runs inside an explicit transaction: when none is open the write begins
 // one, and the caller ends it with Commit() or Rollback(). A transaction
-// takes the file's write lock when it begins (BEGIN IMMEDIATE), so a read
-// made inside it cannot be overtaken by another program's change. A write that fails
+// takes the file's write lock as it begins (BEGIN IMMEDIATE): what it reads
+// stays as read until it ends, and its writes never find the lock taken by
+// another program in between. A write that fails
 // rolls the open transaction back at once (keeping its error), so no failed
 // write ever leaves a transaction behind for later writes or for VACUUM;
 // Commit() and Rollback() without an open transaction succeed and do nothing.

@@ -633,6 +633,33 @@ private slots:
         QVERIFY(window->isVisible());
     }
 
+    // A restore is the way out of a damaged database: the damaged data is
+    // set aside and replaced like any other.
+    void restoreOverADamagedDatabase_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("the table's root page") << int(testsupport::DamagedPage::Root);
+        QTest::newRow("a leaf page of the table") << int(testsupport::DamagedPage::LastLeaf);
+    }
+    void restoreOverADamagedDatabase()
+    {
+        QFETCH(int, page);
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(mLive, 3000));
+        QVERIFY(testsupport::DamagePage(mLive, testsupport::DamagedPage(page)));
+        App()->OpenDatabase();
+        QVERIFY(DatabaseOpen());
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(source, QStringLiteral("Restored decision")));
+        RunChooser(true, folder);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QCOMPARE(DatabasePages(mLive), DatabasePages(source));
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+        QCOMPARE(Leftovers(), QStringList());
+    }
+
     // The restored file is open but the set-aside file cannot be deleted:
     // the user hears of both, the warning first.
     void setAsideThatStaysIsReportedBeforeTheSuccess()
