@@ -240,10 +240,10 @@ void DatabaseBackup::Restore(const QString& folder)
         return;
     }
 
-    // The current data is set aside as a consistent copy, and the restored
-    // data copied into the database in one transaction: while another
-    // program holds the database, either waits for it and, when it stays
-    // in use, fails with the database as it was.
+    // The current data is set aside as a consistent copy, then the restored
+    // data is copied into the database in one transaction. Each waits for
+    // another program's lock; when the database stays in use past the wait,
+    // each fails with the database as it was.
     const QString setAside = livePath + kOldSuffix;
     RemoveDatabaseFile(setAside);
     if (!live->BackupTo(setAside)) {
