@@ -81,10 +81,10 @@ bool RemoveDatabaseFile(const QString& path, std::error_code& error)
     return RemoveFile(path, error);
 }
 
-void RemoveDatabaseFile(const QString& path)
+bool RemoveDatabaseFile(const QString& path)
 {
     std::error_code ignored;
-    RemoveDatabaseFile(path, ignored);
+    return RemoveDatabaseFile(path, ignored);
 }
 
 QString Canonical(const QString& path)
@@ -284,8 +284,7 @@ void DatabaseBackup::Restore(const QString& folder)
     if (displayData)
         displayData();
 
-    std::error_code kept;
-    if (!RemoveDatabaseFile(setAside, kept))
+    if (!RemoveDatabaseFile(setAside))
         Globals::ShowInfoMsg(QStringLiteral("Unable to delete old backup."),
                              QStringLiteral("This may prevent another restore."), mParent);
     Globals::ShowInfoMsg(QStringLiteral("Restore was successful."), QString(), mParent);

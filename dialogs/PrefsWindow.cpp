@@ -171,9 +171,7 @@ void PrefsWindow::BevelButton1_Action()
     const QString folder = ChooseFolder(QStringLiteral("Backup to"));
     if (folder.isEmpty())
         return;
-    DatabaseBackup backup(this);
-    backup.openDatabase = openDatabase;
-    backup.Backup(folder);
+    DatabaseBackup(this).Backup(folder);
 }
 
 void PrefsWindow::BevelButton2_Action()

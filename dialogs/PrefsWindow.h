@@ -25,9 +25,9 @@ public:
     // until the first chooser, which starts in the Documents folder.
     QString DlgFolder;
 
-    // What the backup and restore are handed by the dialog's opener: opening
-    // the database again after a file operation, and showing the restored
-    // decisions.
+    // What the restore is handed by the dialog's opener: opening the
+    // database again once the restored data is in place, and showing the
+    // restored decisions.
     std::function<void()> openDatabase;
     std::function<void()> displayData;
 

@@ -41,9 +41,25 @@ bool ChangesSchema(const QString& keyword)
         || keyword == QLatin1String("ALTER");
 }
 
+// Copies every page of the main database of `from` into the main database of
+// `to` in one step: one read transaction on `from` and one write transaction
+// on `to`, each taken under SQLite's locks with its connection's wait for
+// other programs. SQLITE_OK or the result code of the failure.
+int CopyPages(sqlite3* to, sqlite3* from)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return sqlite3_errcode(to);
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    return step == SQLITE_DONE ? finish : step;
+}
+
+}  // namespace
+
 // The other end of a whole-database copy: a connection of its own on `path`,
 // waiting for other programs' locks as the main connection does.
-struct CopyEnd {
+struct Database::CopyEnd {
     sqlite3* db = nullptr;
     int code = SQLITE_OK;
     QString message;
@@ -71,22 +87,6 @@ struct CopyEnd {
         return true;
     }
 };
-
-// Copies every page of the main database of `from` into the main database of
-// `to` in one step: one read transaction on `from` and one write transaction
-// on `to`, each taken under SQLite's locks with its connection's wait for
-// other programs. SQLITE_OK or the result code of the failure.
-int CopyPages(sqlite3* to, sqlite3* from)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        return sqlite3_errcode(to);
-    const int step = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    return step == SQLITE_DONE ? finish : step;
-}
-
-}  // namespace
 
 Database::Database() = default;
 
@@ -432,15 +432,8 @@ bool Database::BackupTo(const QString& path)
     if (!StartOperation())
         return false;
     CopyEnd target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (target.code != SQLITE_OK) {
-        SetError(target.code, target.message);
+    if (!CopyBetween(target, target.db, mDb))
         return false;
-    }
-    const int rc = CopyPages(target.db, mDb);
-    if (rc != SQLITE_OK) {
-        SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        return false;
-    }
     if (!target.Close()) {
         SetError(sqlite3_errcode(target.db), QString::fromUtf8(sqlite3_errmsg(target.db)));
         return false;
@@ -461,11 +454,16 @@ bool Database::RestoreFrom(const QString& path)
     DetachCursors();
     ForgetLayouts();
     CopyEnd source(path, SQLITE_OPEN_READONLY);
-    if (source.code != SQLITE_OK) {
-        SetError(source.code, source.message);
+    return CopyBetween(source, mDb, source.db);
+}
+
+bool Database::CopyBetween(const CopyEnd& other, sqlite3* to, sqlite3* from)
+{
+    if (other.code != SQLITE_OK) {
+        SetError(other.code, other.message);
         return false;
     }
-    const int rc = CopyPages(mDb, source.db);
+    const int rc = CopyPages(to, from);
     if (rc != SQLITE_OK) {
         SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
         return false;

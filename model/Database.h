@@ -121,6 +121,12 @@ private:
     void FailWrite(int code);
     // Ends every open cursor, finalizing its statement.
     void DetachCursors();
+    // A connection on the other file of a whole-database copy.
+    struct CopyEnd;
+    // One whole-database copy between this connection and `other` (`to` and
+    // `from` are the two handles). False, with the error, when `other` did
+    // not open or the copy failed.
+    bool CopyBetween(const CopyEnd& other, sqlite3* to, sqlite3* from);
     // Clears the last outcome; false, with the not-open error, when no
     // database is open.
     bool StartOperation();

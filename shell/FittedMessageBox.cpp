@@ -98,7 +98,7 @@ FittedMessageBox::FittedMessageBox(const QString& message, const QString& explan
     // the screen, less the icon and the margins), broken at spaces only.
     // A word wider than the screen leaves room for the icon and the margins
     // is cut.
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shownOn = ShownOn();
     const int available = shownOn ? shownOn->availableGeometry().width() : 1000;
     const int widest = std::clamp(available / 2 - 100, 160, 400);
     const int hardest = std::max(widest, available - 200);
@@ -128,7 +128,7 @@ void FittedMessageBox::showEvent(QShowEvent* event)
     // lines than this would fill the screen twice over. Sizing the box with
     // no more than these spares laying out thousands of lines that could
     // not be shown anyway.
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shownOn = ShownOn();
     const int screenHeight = shownOn ? shownOn->availableGeometry().height() : 0;
     const qsizetype all = mMessageLines.size() + mExplanationLines.size();
     ShowLines(std::min<qsizetype>(all, 2 * screenHeight / std::max(1, fontMetrics().height() / 2) + 2));
@@ -143,20 +143,25 @@ void FittedMessageBox::showEvent(QShowEvent* event)
 // keeps, so the number is searched by halving.
 void FittedMessageBox::Fit()
 {
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shownOn = ShownOn();
     if (!shownOn)
         return;
     const int tallest = shownOn->availableGeometry().height() - FrameHeight();
     const qsizetype all = mMessageLines.size() + mExplanationLines.size();
-    qsizetype fitting = 0;
-    qsizetype tooMany = all + 1;
-    (minimumHeight() <= tallest ? fitting : tooMany) = mKept;
-    if (fitting == all)
+    // The lines shown now either fit (the search looks above them) or not
+    // (it looks below them).
+    const bool shownFit = minimumHeight() <= tallest;
+    if (shownFit && mKept == all)
         return;
+    qsizetype fitting = shownFit ? mKept : 0;
+    qsizetype tooMany = shownFit ? all + 1 : mKept;
     while (tooMany - fitting > 1) {
         const qsizetype kept = fitting + (tooMany - fitting) / 2;
         ShowLines(kept);
-        (minimumHeight() <= tallest ? fitting : tooMany) = kept;
+        if (minimumHeight() <= tallest)
+            fitting = kept;
+        else
+            tooMany = kept;
     }
     ShowLines(fitting);
     // Placed again for its new size, as QDialog placed it for the old one.
@@ -164,6 +169,11 @@ void FittedMessageBox::Fit()
         adjustPosition(parentWidget());
         setAttribute(Qt::WA_Moved, false);
     }
+}
+
+const QScreen* FittedMessageBox::ShownOn() const
+{
+    return screen() ? screen() : QGuiApplication::primaryScreen();
 }
 
 // Shows `kept` lines of the two texts in all: the longer text gives up its

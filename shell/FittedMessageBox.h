@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+class QScreen;
 class QShowEvent;
 
 // The message box every message and question of the application is shown
@@ -24,6 +25,8 @@ private:
     void Fit();
     void ShowLines(qsizetype kept);
     int FrameHeight() const;
+    // The screen the box is shown on.
+    const QScreen* ShownOn() const;
 
     QStringList mMessageLines;
     QStringList mExplanationLines;
