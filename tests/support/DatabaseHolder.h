@@ -2,7 +2,7 @@
 
 // Another program at a database file: tests/support/hold_database.cpp, run in
 // a process of its own, holding a lock on the file the way a database
-// browser or a backup tool does.
+// browser or a backup tool does, or making one change to it.
 
 #include <QProcess>
 #include <QString>
@@ -13,8 +13,10 @@ namespace testsupport {
 class DatabaseHolder {
 public:
     // The lock held (see hold_database.cpp): a change in the middle of being
-    // written, a write transaction that has changed nothing yet, or a read.
-    enum class Lock { Write, Reserve, Read };
+    // written, a write transaction that has changed nothing yet, a read, an
+    // exclusive lock with nothing changed, or a change committed into a
+    // write-ahead log that is never checkpointed.
+    enum class Lock { Write, Reserve, Read, Exclusive, Log };
 
     DatabaseHolder() = default;
     DatabaseHolder(const DatabaseHolder&) = delete;
@@ -26,7 +28,7 @@ public:
     // that is 0.
     bool Hold(const QString& file, Lock lock, int releaseAfterMs = 0)
     {
-        static const char* const kModes[] = {"write", "reserve", "read"};
+        static const char* const kModes[] = {"write", "reserve", "read", "exclusive", "log"};
         QStringList arguments{file, QString::fromLatin1(kModes[static_cast<int>(lock)])};
         if (releaseAfterMs > 0)
             arguments.append(QString::number(releaseAfterMs));
@@ -60,6 +62,28 @@ public:
             return false;
         }
         return mProcess.exitStatus() == QProcess::NormalExit && mProcess.exitCode() == 0;
+    }
+
+    // Cuts the program off where it stands, as a crash or a power cut would:
+    // whatever it kept beside the file (a journal, a log) stays there. True
+    // once it has ended.
+    bool Kill()
+    {
+        if (mProcess.state() == QProcess::NotRunning)
+            return false;
+        mProcess.kill();
+        return mProcess.waitForFinished(30000);
+    }
+
+    // Another program's one change: runs `sql` on `file` in a process of its
+    // own, each statement committed; true when it succeeded.
+    static bool Change(const QString& file, const QString& sql)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TREVALUNE_HOLD_DATABASE), {file, QStringLiteral("change"), sql});
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
     }
 
 private:
