@@ -41,34 +41,114 @@ bool ChangesSchema(const QString& keyword)
         || keyword == QLatin1String("ALTER");
 }
 
+// The message of the failure `rc` of a call on `db`.
+QString MessageOf(sqlite3* db, int rc)
+{
+    if (db && sqlite3_errcode(db) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// The result code of the failure `rc` of a call on `db`, with the detail
+// SQLite has for it (SQLITE_CANTOPEN_SYMLINK, say).
+int CodeOf(sqlite3* db, int rc)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : SQLITE_OK;
+    return (extended & 0xff) == (rc & 0xff) ? extended : rc;
+}
+
+// A failed call on a connection: its code and message, taken before
+// anything else runs on the connection.
+struct Failure {
+    int code = SQLITE_OK;
+    QString message;
+    Failure() = default;
+    Failure(sqlite3* db, int rc) : code(CodeOf(db, rc)), message(MessageOf(db, rc)) {}
+    explicit operator bool() const { return code != SQLITE_OK; }
+};
+
+// One read of the schema. SQLite reads a file only when a statement needs
+// it, and that first read is when it settles what another program left
+// beside the file: a hot journal is rolled back, a write-ahead log is read
+// as part of the file. SQLITE_OK or the result code of the failure.
+int ReadSchema(sqlite3* db)
+{
+    Statement st;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st.stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st.stmt);
+    return rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// Begins a transaction on `db` and reads it, so that it holds the file's
+// read lock until the transaction ends.
+Failure BeginRead(sqlite3* db)
+{
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Failure(db, rc);
+    rc = ReadSchema(db);
+    if (rc == SQLITE_OK)
+        return {};
+    const Failure failure(db, rc);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failure;
+}
+
+// Makes the file of `db` use SQLite's rollback journal. A file in
+// write-ahead-log mode has its log checkpointed into it and leaves that mode;
+// the log and its index beside the file go. That needs the file to itself:
+// while another program has it open, this fails with SQLITE_BUSY.
+Failure UseRollbackJournal(sqlite3* db)
+{
+    int rc = ReadSchema(db);
+    if (rc != SQLITE_OK)
+        return Failure(db, rc);
+    Statement st;
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = DELETE", -1, &st.stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st.stmt);
+    if (rc != SQLITE_ROW)
+        return Failure(db, rc);
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0));
+    if (qstrcmp(mode, "delete") == 0)
+        return {};
+    Failure stays;
+    stays.code = SQLITE_ERROR;
+    stays.message = QStringLiteral("the file stays in %1 journal mode").arg(QString::fromUtf8(mode));
+    return stays;
+}
+
 // Copies every page of the main database of `from` into the main database of
-// `to` in one step: one read transaction on `from` and one write transaction
-// on `to`, each taken under SQLite's locks with its connection's wait for
-// other programs. SQLITE_OK or the result code of the failure.
-int CopyPages(sqlite3* to, sqlite3* from)
+// `to` in one step: one read transaction on `from` (the one open on it, if
+// any) and one write transaction on `to`, each taken under SQLite's locks
+// with its connection's wait for other programs. A failed copy rolls `to`
+// back.
+Failure CopyPages(sqlite3* to, sqlite3* from)
 {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
-        return sqlite3_errcode(to);
+        return Failure(to, sqlite3_errcode(to));
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
-    return step == SQLITE_DONE ? finish : step;
+    const int rc = step == SQLITE_DONE ? finish : step;
+    return rc == SQLITE_OK ? Failure() : Failure(to, rc);
 }
 
 }  // namespace
 
 // The other end of a whole-database copy: a connection of its own on `path`,
-// waiting for other programs' locks as the main connection does.
+// waiting for other programs' locks as the main connection does. `failure`
+// holds the outcome of the last step on it.
 struct Database::CopyEnd {
     sqlite3* db = nullptr;
-    int code = SQLITE_OK;
-    QString message;
+    Failure failure;
 
     CopyEnd(const QString& path, int flags)
     {
-        code = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-        if (code != SQLITE_OK) {
-            message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            failure = Failure(db, rc);
             return;
         }
         sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
@@ -77,12 +157,21 @@ struct Database::CopyEnd {
     CopyEnd& operator=(const CopyEnd&) = delete;
     ~CopyEnd() { sqlite3_close_v2(db); }
 
+    bool Opened() const { return !failure; }
+
+    // Records the outcome of a step; true when it succeeded.
+    bool Succeeded(Failure outcome)
+    {
+        failure = std::move(outcome);
+        return !failure;
+    }
+
     // Closes the connection; for a written file this is when it is complete.
     bool Close()
     {
         const int rc = sqlite3_close(db);
         if (rc != SQLITE_OK)
-            return false;
+            return Succeeded(Failure(db, rc));
         db = nullptr;
         return true;
     }
@@ -143,11 +232,8 @@ bool Database::OpenWithFlags(int flags)
 // schema makes a file that is not a database fail now rather than later.
 bool Database::Probe()
 {
-    Statement st;
-    int rc = sqlite3_prepare_v2(mDb, "SELECT count(*) FROM sqlite_master", -1, &st.stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(st.stmt);
-    if (rc != SQLITE_ROW) {
+    const int rc = ReadSchema(mDb);
+    if (rc != SQLITE_OK) {
         SetErrorFromHandle(rc);
         return false;
     }
@@ -431,13 +517,29 @@ bool Database::BackupTo(const QString& path)
 {
     if (!StartOperation())
         return false;
-    CopyEnd target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!CopyBetween(target, target.db, mDb))
-        return false;
-    if (!target.Close()) {
-        SetError(sqlite3_errcode(target.db), QString::fromUtf8(sqlite3_errmsg(target.db)));
+    if (!sqlite3_get_autocommit(mDb)) {
+        SetError(SQLITE_MISUSE, QStringLiteral("a transaction is open"));
         return false;
     }
+    // This database is locked for reading first: while another program
+    // keeps it, the target is not touched.
+    if (const Failure failure = BeginRead(mDb))
+        return FailHere(failure.code, failure.message);
+    const bool copied = WriteCopy(path);
+    sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    return copied;
+}
+
+bool Database::WriteCopy(const QString& path)
+{
+    CopyEnd target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+    // The target's own journal or log is settled before it is written, and
+    // the copy leaves it in rollback-journal mode whatever this database's
+    // mode, which its header would otherwise carry over.
+    if (!target.Opened() || !target.Succeeded(UseRollbackJournal(target.db))
+        || !target.Succeeded(CopyPages(target.db, mDb)) || !target.Succeeded(UseRollbackJournal(target.db))
+        || !target.Close())
+        return FailAtOtherFile(target);
     return true;
 }
 
@@ -453,22 +555,50 @@ bool Database::RestoreFrom(const QString& path)
     // would wait on for ever.
     DetachCursors();
     ForgetLayouts();
-    CopyEnd source(path, SQLITE_OPEN_READONLY);
-    return CopyBetween(source, mDb, source.db);
+    // Opened as any program opens it (read-only when the file cannot be
+    // written), and locked for reading before this database is touched.
+    CopyEnd source(path, SQLITE_OPEN_READWRITE);
+    if (!source.Opened() || !source.Succeeded(BeginRead(source.db)))
+        return FailAtOtherFile(source);
+    // This database keeps its rollback journal: in write-ahead-log mode it
+    // could not take pages of another size, and a source in that mode passes
+    // it on in its header.
+    if (Failure failure = UseRollbackJournal(mDb))
+        return FailHere(failure.code, failure.message);
+    if (Failure failure = CopyPages(mDb, source.db))
+        return FailHere(failure.code, failure.message);
+    if (Failure failure = UseRollbackJournal(mDb))
+        return FailHere(failure.code, failure.message);
+    return true;
 }
 
-bool Database::CopyBetween(const CopyEnd& other, sqlite3* to, sqlite3* from)
+bool Database::FailAtOtherFile(const CopyEnd& other)
 {
-    if (other.code != SQLITE_OK) {
-        SetError(other.code, other.message);
+    SetError(other.failure.code, other.failure.message);
+    mOtherFileFailed = true;
+    return false;
+}
+
+bool Database::FailHere(int code, const QString& message)
+{
+    SetError(code, message);
+    return false;
+}
+
+bool Database::OtherFileFailed() const
+{
+    return mOtherFileFailed;
+}
+
+bool Database::Compact()
+{
+    if (mCompactionGaveUp) {
+        SetError(SQLITE_BUSY, QStringLiteral("compaction left out: the database is in use"));
         return false;
     }
-    const int rc = CopyPages(to, from);
-    if (rc != SQLITE_OK) {
-        SetError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        return false;
-    }
-    return true;
+    const bool compacted = Execute(QStringLiteral("VACUUM"));
+    mCompactionGaveUp = !compacted && Locked();
+    return compacted;
 }
 
 bool Database::Commit()
@@ -525,6 +655,12 @@ bool Database::Locked() const
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool Database::NotADatabase() const
+{
+    const int primary = mErrorCode & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 sqlite3* Database::Handle() const
 {
     return mDb;
@@ -546,6 +682,7 @@ void Database::ClearError()
 {
     mErrorCode = 0;
     mErrorMessage.clear();
+    mOtherFileFailed = false;
 }
 
 bool Database::EnsureTransaction()

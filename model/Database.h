@@ -84,18 +84,39 @@ public:
 
     // Whole-database copies through SQLite's online backup, which reads and
     // writes under SQLite's own locks: a copy is never taken of a file in the
-    // middle of another program's change, nor written into one.
+    // middle of another program's change, nor written into one. The other
+    // file is opened as any program opens it, so what another program that
+    // was cut off left beside it is settled first (SQLite rolls a journal
+    // back, and reads a write-ahead log as part of the file). The file read
+    // is locked for reading before the other is touched: while another
+    // program keeps it locked past the wait, nothing is written. Both files
+    // keep a rollback journal: a copy never passes write-ahead-log mode on
+    // (the mode is part of the copied header), so a copy is one file, whole
+    // on its own.
     //
-    // Copies this database into the file at `path`, which is made (or
-    // replaced, when it holds a database). False on failure, with the error
-    // (SQLITE_BUSY when another program kept the database locked).
+    // Copies this database into the file at `path`: a new file is made; an
+    // existing database is overwritten in one transaction, under its own
+    // locks, after SQLite has settled what was left beside it; on failure it
+    // is left as it was. A symbolic link at `path` is not followed
+    // (SQLITE_CANTOPEN_SYMLINK). False on failure, with the error: SQLITE_BUSY
+    // when another program kept either file locked, SQLITE_NOTADB when the
+    // file at `path` is not a database. Fails without an attempt while a
+    // transaction is open.
     bool BackupTo(const QString& path);
     // Replaces the whole content of this database with the database in the
-    // file at `path` (opened read-only), in one transaction: on failure this
-    // database is left as it was. Open cursors end first, since their reads
-    // would hold the write back. Fails without an attempt while a
-    // transaction is open.
+    // file at `path`, in one transaction: on failure this database is left
+    // as it was. Open cursors end first, since their reads would hold the
+    // write back. Fails without an attempt while a transaction is open.
     bool RestoreFrom(const QString& path);
+    // Whether the last failure of BackupTo or RestoreFrom came from the other
+    // file (the one at `path`) rather than this database.
+    bool OtherFileFailed() const;
+
+    // Compacts the file ("VACUUM"). Compacting only tidies the file, so it is
+    // worth one wait for another program's lock, not more: once a compaction
+    // on this connection has given up waiting, later ones are left out
+    // (false, with SQLITE_BUSY).
+    bool Compact();
 
     bool Error() const;
     int ErrorCode() const;
@@ -103,6 +124,9 @@ public:
     // Whether the last operation failed because the file stayed locked (by
     // another program, or another connection) past the wait.
     bool Locked() const;
+    // Whether the last operation failed because a file it read is not a
+    // database, or a damaged one.
+    bool NotADatabase() const;
 
     // For the cursor and tests.
     sqlite3* Handle() const;
@@ -123,10 +147,13 @@ private:
     void DetachCursors();
     // A connection on the other file of a whole-database copy.
     struct CopyEnd;
-    // One whole-database copy between this connection and `other` (`to` and
-    // `from` are the two handles). False, with the error, when `other` did
-    // not open or the copy failed.
-    bool CopyBetween(const CopyEnd& other, sqlite3* to, sqlite3* from);
+    // Fails the copy at its other file, with that file's error.
+    bool FailAtOtherFile(const CopyEnd& other);
+    // Fails the copy at this database, with this error.
+    bool FailHere(int code, const QString& message);
+    // Writes the copy of this database, locked for reading, into the file at
+    // `path`.
+    bool WriteCopy(const QString& path);
     // Clears the last outcome; false, with the not-open error, when no
     // database is open.
     bool StartOperation();
@@ -150,4 +177,7 @@ private:
     QHash<QString, QString> mRowIdAliases;
     int mErrorCode = 0;
     QString mErrorMessage;
+    bool mOtherFileFailed = false;
+    // A compaction gave up waiting for another program's lock.
+    bool mCompactionGaveUp = false;
 };

@@ -4,9 +4,7 @@
 #include "model/DatabaseCursor.h"
 #include "model/TableSchema.h"
 
-#include <QFileInfo>
 #include <QStringList>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -164,43 +162,25 @@ bool DecisionStore::Delete(qint64 id)
     return mDb.Commit();
 }
 
-bool DecisionStore::IsUsableDatabase(const QString& path)
+DecisionStore::Fitness DecisionStore::Check()
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-
-    // A URI keeps characters of the path from being read as URI syntax.
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro";
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (opened != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, Database::kBusyTimeoutMs);
-    const bool usable = IsUsable(db);
-    sqlite3_close(db);
-    return usable;
-}
-
-bool DecisionStore::IsUsable()
-{
-    return mDb.IsConnected() && IsUsable(mDb.Handle());
-}
-
-bool DecisionStore::IsUsable(sqlite3* db)
-{
+    if (!mDb.IsConnected())
+        return Fitness::Unusable;
+    sqlite3* db = mDb.Handle();
+    bool inUse = false;
     // Runs one statement and hands each row's first column to `row`.
-    auto query = [db](const char* sql, auto&& row) {
+    auto query = [db, &inUse](const char* sql, auto&& row) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            return false;
-        int step;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            row(QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : ""));
+        int step = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (step == SQLITE_OK) {
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(statement, 0);
+                row(QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : ""));
+            }
         }
         sqlite3_finalize(statement);
+        const int primary = step & 0xff;
+        inUse = inUse || primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
         return step == SQLITE_DONE;
     };
 
@@ -225,5 +205,7 @@ bool DecisionStore::IsUsable(sqlite3* db)
     // SQLite to a new row, and what finds a row again to change or delete it.
     usable = usable
         && TableSchema::RowIdAlias(db, QStringLiteral("Decisions")).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-    return usable;
+    if (usable)
+        return Fitness::Usable;
+    return inUse ? Fitness::InUse : Fitness::Unusable;
 }

@@ -75,19 +75,16 @@ public:
     // delete or its commit fails.
     bool Delete(qint64 id);
 
-    // The check a file passes before it may replace the database: a regular
-    // file that SQLite opens read-only, whose table Decisions has the columns
-    // ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings, with ID its
-    // INTEGER PRIMARY KEY (the row id), and whose "PRAGMA quick_check" says
-    // "ok".
-    static bool IsUsableDatabase(const QString& path);
-    // The same check on the connection's own database: whether it reads
-    // whole, with the table as the application makes it.
-    bool IsUsable();
+    // How a database stands up to the check it passes before it may replace
+    // the database in use, and again once it has: its table Decisions has the
+    // columns ID, Decision, Notes, Pros, Cons, ProRatings and ConRatings,
+    // with ID its INTEGER PRIMARY KEY (the row id), and "PRAGMA quick_check"
+    // says "ok". InUse when another program kept the file locked past the
+    // wait, so that it could not be read.
+    enum class Fitness { Usable, InUse, Unusable };
+    Fitness Check();
 
 private:
-    static bool IsUsable(sqlite3* db);
-
     // Edits one stored row: `change` sets its columns through the cursor.
     Outcome EditRow(qint64 id, const std::function<void(class DatabaseCursor&)>& change);
 

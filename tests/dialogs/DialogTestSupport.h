@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/DatabaseQuery.h"
+
 #include <sqlite3.h>
 
 namespace DialogTest {
@@ -40,29 +42,23 @@ inline QByteArray DatabasePages(const QString& path)
     return bytes;
 }
 
-// The first column of each row of `sql` run on the file at `path`, opened
-// read-only; "error: ..." when it cannot be run.
-inline QStringList Query(const QString& path, const char* sql)
+// The journal mode a database file's header records: "rollback", "wal", or
+// empty text when the file has no such header. (Bytes 18 and 19, the write
+// and read versions of the file format: 1 for a rollback journal, 2 for a
+// write-ahead log.)
+inline QString HeaderJournalMode(const QString& path)
 {
-    sqlite3* db = nullptr;
-    QStringList rows;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        rows.append(QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_stmt* statement = nullptr;
-    int step = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (step == SQLITE_OK) {
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-            rows.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-    }
-    if (step != SQLITE_DONE)
-        rows.append(QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
+    const QByteArray header = ReadBytes(path).left(20);
+    if (header.size() < 20)
+        return QString();
+    if (header.at(18) == 1 && header.at(19) == 1)
+        return QStringLiteral("rollback");
+    if (header.at(18) == 2 && header.at(19) == 2)
+        return QStringLiteral("wal");
+    return QStringLiteral("?");
 }
+
+using testsupport::Query;
 
 // Creates the database file at `path` and runs each statement.
 inline bool MakeDatabase(const QString& path, const QStringList& statements)

@@ -2,6 +2,7 @@
 #include "support/DamagedDatabase.h"
 #include "support/DatabaseHolder.h"
 #include "support/RecordingPresenter.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedHome.h"
 
 #include "dialogs/DatabaseBackup.h"
@@ -26,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace DialogTest;
 
@@ -124,6 +127,48 @@ private:
         QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
     }
 
+    // Another program opened `file` and was cut off in `lock`, leaving
+    // `companion` (its journal or log) beside the file: true when it did.
+    static bool LeaveCutOff(const QString& file, testsupport::DatabaseHolder::Lock lock, const QString& companion)
+    {
+        if (!testsupport::WriteDecisions(file, 3000))
+            return false;
+        testsupport::DatabaseHolder cutOff;
+        return cutOff.Hold(file, lock) && cutOff.Kill() && QFileInfo(companion).size() > 0;
+    }
+
+    // A database holding one decision of the given title, written with the
+    // given page size ("1024", "512"), in write-ahead-log mode ("wal"), or
+    // both ("wal 1024").
+    static bool MakeOneDecision(const QString& path, const QString& title, const QString& form)
+    {
+        QStringList statements;
+        const QString pageSize = form.section(QLatin1Char(' '), -1);
+        if (pageSize.toInt() > 0)
+            statements.append(QStringLiteral("PRAGMA page_size = ") + pageSize);
+        if (form.startsWith(QLatin1String("wal")))
+            statements.append(QStringLiteral("PRAGMA journal_mode = WAL"));
+        statements.append(kCreateDecisions);
+        statements.append(QStringLiteral("INSERT INTO Decisions (Decision, Pros, ProRatings, ID) "
+                                         "VALUES ('%1', 'Cheap', '6', 5)")
+                              .arg(title));
+        return MakeDatabase(path, statements);
+    }
+
+    // A folder this process cannot write into: a folder without write
+    // permission, or, for root, whom permissions do not stop, the sysfs root,
+    // which takes no new files from anyone. Empty text when there is none.
+    QString UnwritableFolder()
+    {
+        QString folder = QStringLiteral("/sys");
+        if (::geteuid() != 0) {
+            folder = Folder(QStringLiteral("read-only"));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe-XXXXXX")));
+        return QFileInfo(folder).isDir() && !probe.open() ? folder : QString();
+    }
+
 private slots:
     void init()
     {
@@ -149,6 +194,9 @@ private slots:
             if (qobject_cast<class PrefsWindow*>(widget))
                 delete widget;
         }
+        // A folder made read-only must be writable again to go.
+        QFile::setPermissions(mWork->filePath(QStringLiteral("read-only")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         delete mWork;
         delete mPresenter;
         mPresenter = nullptr;
@@ -558,28 +606,52 @@ private slots:
             expected.append(QStringLiteral("Backup was successful."));
         QCOMPARE(mPresenter->messageTexts(), expected);
         QCOMPARE(mPresenter->messages.first().icon, Presenter::Icon::Question);
-        QCOMPARE(ReadBytes(old), replaced ? ReadBytes(mLive) : oldBytes);
+        if (replaced)
+            QCOMPARE(DatabasePages(old), DatabasePages(mLive));
+        else
+            QCOMPARE(ReadBytes(old), oldBytes);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
         QVERIFY(DatabaseOpen());
     }
 
+    // The copy fails while it is written into the older backup: SQLite rolls
+    // the older backup back, byte for byte.
+    void failedBackupCopyKeepsTheOldBackup_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the disk fills up") << "full";
+        QTest::newRow("the journal's place is taken") << "journal";
+    }
     void failedBackupCopyKeepsTheOldBackup()
     {
+        QFETCH(QString, failure);
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(mLive, 3000));
+        App()->OpenDatabase();
         const QString folder = Folder(QStringLiteral("backups"));
         const QString old = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
         QVERIFY(MakeBackup(old, QStringLiteral("Older decision")));
         const QByteArray oldBytes = ReadBytes(old);
-        // The copy is written beside the old backup first: block that place.
-        QVERIFY(QDir().mkpath(old + QStringLiteral(".partial")));
+        std::optional<testsupport::ScopedFileSizeLimit> limit;
+        if (failure == QLatin1String("full")) {
+            // Room for the older backup and its journal, not for the copy.
+            QVERIFY(QFileInfo(mLive).size() > 4 * oldBytes.size());
+            limit.emplace(2 * oldBytes.size());
+            QVERIFY(limit->IsSet());
+        } else {
+            QVERIFY(QDir().mkpath(old + QStringLiteral("-journal")));
+        }
         RunChooser(false, folder);
+        limit.reset();
 
         QCOMPARE(mPresenter->messageTexts(),
                  (QStringList{QStringLiteral("Database already exists in that location, overwrite?"),
                               QStringLiteral("Unable to backup the database.")}));
         QCOMPARE(mPresenter->messages.last().icon, Presenter::Icon::Caution);
+        QVERIFY(!mPresenter->messages.last().explanation.isEmpty());
         QCOMPARE(ReadBytes(old), oldBytes);
         QVERIFY(DatabaseOpen());
-        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
+        QCOMPARE(StoredTitles().size(), 3000);
     }
 
     void theDataFolderIsRefused_data()
@@ -769,7 +841,6 @@ private slots:
             bytes.replace(3 * 4096, 4 * 4096, QByteArray(4 * 4096, '\xA5'));
             QVERIFY(WriteBytes(source, bytes));
         }
-        QVERIFY(!DecisionStore::IsUsableDatabase(source));
 
         const QByteArray liveBytes = ReadBytes(mLive);
         RunChooser(true, folder);
@@ -784,7 +855,7 @@ private slots:
         QTest::addColumn<QString>("blocked");
         QTest::addColumn<QString>("message");
         QTest::newRow("copying the chosen file in") << " restore" << "Unable to copy selected database to new location.";
-        QTest::newRow("setting the current file aside") << " old" << "Unable to rename current database.";
+        QTest::newRow("setting the current file aside") << " old" << "Unable to set aside the current database.";
     }
     void failedRestoreStepsChangeNothing()
     {
@@ -839,15 +910,13 @@ private slots:
 
         QCOMPARE(DatabasePages(mLive), livePages);
         QCOMPARE(Leftovers(), QStringList());
+        // Said also when the application is about to quit.
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Unable to retore the database.")});
+        QCOMPARE(mPresenter->messages.first().explanation, QStringLiteral("Your current database was left as it was."));
         if (failure == QLatin1String("quit")) {
-            QCOMPARE(mPresenter->messageTexts(), QStringList());
             QCOMPARE(openings, 1);
             App()->ClearQuitRequest();
             App()->OpenDatabase();
-        } else {
-            QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Unable to retore the database.")});
-            QCOMPARE(mPresenter->messages.first().explanation,
-                     QStringLiteral("Your current database was left as it was."));
         }
         QVERIFY(DatabaseOpen());
         QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
@@ -876,7 +945,7 @@ private slots:
         QTest::newRow("backup during a change begun") << false << int(Lock::Reserve) << 0 << QString();
         QTest::newRow("backup during a read") << false << int(Lock::Read) << 0 << QString();
         QTest::newRow("restore during a change half written")
-            << true << int(Lock::Write) << 0 << QStringLiteral("Unable to rename current database.");
+            << true << int(Lock::Write) << 0 << QStringLiteral("Unable to set aside the current database.");
         QTest::newRow("restore during a change let go after a second")
             << true << int(Lock::Write) << 1000 << QString();
         QTest::newRow("restore during a change begun")
@@ -926,7 +995,7 @@ private slots:
         QVERIFY(!App()->QuitRequested());
         QVERIFY(DatabaseOpen());
         QCOMPARE(Query(mLive, "PRAGMA integrity_check"), QStringList{"ok"});
-        QCOMPARE(Leftovers(), QStringList());
+        QCOMPARE(Leftovers().join(QLatin1Char(',')), QString());
         const bool restored = restore && refusal.isEmpty();
         const int liveDecisions = restored ? 1 : kDecisions;
         QCOMPARE(StoredTitles().size(), liveDecisions);
@@ -947,6 +1016,259 @@ private slots:
                      QStringList{QString::number(kDecisions)});
         }
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Trevalune.db"});
+    }
+
+    // ---- what other programs leave beside a file ---------------------------
+
+    // An older backup in the chosen folder was being changed by another
+    // program when that program was cut off, leaving its journal (a change
+    // half written) or its write-ahead log (a change committed) beside it.
+    // The backup settles what was left and writes the copy into it: the next
+    // program to open the backup finds the current data, whole, with nothing
+    // beside it, whether the database uses a rollback journal or a
+    // write-ahead log. A database kept in use past the wait leaves the older
+    // backup and what lies beside it as they were.
+    void backupOverWhatAnotherProgramLeft_data()
+    {
+        QTest::addColumn<int>("left");  // DatabaseHolder::Lock the other program was cut off in
+        QTest::addColumn<bool>("liveInWal");
+        QTest::addColumn<bool>("liveInUse");
+        using Lock = testsupport::DatabaseHolder::Lock;
+        for (const bool wal : {false, true}) {
+            const char* mode = wal ? "the database in WAL mode" : "the database with a rollback journal";
+            QTest::addRow("a journal left beside it, %s", mode) << int(Lock::Write) << wal << false;
+            QTest::addRow("a log left beside it, %s", mode) << int(Lock::Log) << wal << false;
+        }
+        QTest::newRow("a journal left beside it, the database in use past the wait")
+            << int(Lock::Write) << false << true;
+    }
+    void backupOverWhatAnotherProgramLeft()
+    {
+        QFETCH(int, left);
+        QFETCH(bool, liveInWal);
+        QFETCH(bool, liveInUse);
+        using Lock = testsupport::DatabaseHolder::Lock;
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString old = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        const QString companion = old + (Lock(left) == Lock::Write ? "-journal" : "-wal");
+        QVERIFY(LeaveCutOff(old, Lock(left), companion));
+        if (liveInWal)
+            QVERIFY(testsupport::DatabaseHolder::Change(mLive, QStringLiteral("PRAGMA journal_mode = WAL")));
+        const QByteArray oldBytes = ReadBytes(old);
+        const QByteArray companionBytes = ReadBytes(companion);
+
+        testsupport::DatabaseHolder other;
+        if (liveInUse)
+            QVERIFY(other.Hold(mLive, Lock::Write));
+        mPresenter->buttonAnswers.enqueue(0);  // Yes, overwrite
+        RunChooser(false, folder);
+        QVERIFY(other.Release());
+
+        QStringList messages = mPresenter->messageTexts();
+        QCOMPARE(messages.takeFirst(), QStringLiteral("Database already exists in that location, overwrite?"));
+        QVERIFY(DatabaseOpen());
+        if (liveInUse) {
+            QCOMPARE(messages, QStringList{QStringLiteral("Unable to backup the database.")});
+            QCOMPARE(mPresenter->messages.last().explanation,
+                     QStringLiteral("Another program is using the database. Try again when it has finished with it."));
+            QCOMPARE(ReadBytes(old), oldBytes);
+            QCOMPARE(ReadBytes(companion), companionBytes);
+            return;
+        }
+        QCOMPARE(messages, QStringList{QStringLiteral("Backup was successful.")});
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Trevalune.db"});
+        QCOMPARE(Query(old, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Query(old, "SELECT Decision FROM Decisions ORDER BY ID"), StoredTitles());
+        QCOMPARE(HeaderJournalMode(old), QStringLiteral("rollback"));
+    }
+
+    // Any valid Trevalune database restores, whatever its page size or
+    // journal mode and whatever a program that was cut off left beside it.
+    // The database keeps its rollback journal, so that a file with pages of
+    // another size restores after it too.
+    void restoreWhateverTheJournalMode_data()
+    {
+        QTest::addColumn<QString>("chosen");  // how the chosen file was written
+        QTest::addColumn<bool>("liveInWal");
+        QTest::addColumn<int>("decisions");  // what the restored database holds
+        QTest::addColumn<int>("withNotes");
+        for (const bool wal : {false, true}) {
+            const char* mode = wal ? ", the database in WAL mode" : "";
+            QTest::addRow("1024-byte pages%s", mode) << "1024" << wal << 1 << 0;
+            QTest::addRow("WAL mode%s", mode) << "wal" << wal << 1 << 0;
+            QTest::addRow("WAL mode, 1024-byte pages%s", mode) << "wal 1024" << wal << 1 << 0;
+            // The change half written is rolled back; the committed one is read.
+            QTest::addRow("a journal left beside it%s", mode) << "journal" << wal << 3000 << 0;
+            QTest::addRow("a log left beside it%s", mode) << "log" << wal << 3000 << 300;
+        }
+    }
+    void restoreWhateverTheJournalMode()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, liveInWal);
+        QFETCH(int, decisions);
+        QFETCH(int, withNotes);
+        using Lock = testsupport::DatabaseHolder::Lock;
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        if (chosen == QLatin1String("journal")) {
+            QVERIFY(LeaveCutOff(source, Lock::Write, source + QStringLiteral("-journal")));
+        } else if (chosen == QLatin1String("log")) {
+            QVERIFY(LeaveCutOff(source, Lock::Log, source + QStringLiteral("-wal")));
+        } else {
+            QVERIFY(MakeOneDecision(source, QStringLiteral("Restored decision"), chosen));
+            QCOMPARE(HeaderJournalMode(source), chosen.startsWith(QLatin1String("wal")) ? "wal" : "rollback");
+        }
+        if (liveInWal)
+            QVERIFY(testsupport::DatabaseHolder::Change(mLive, QStringLiteral("PRAGMA journal_mode = WAL")));
+
+        RunChooser(true, folder);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(Query(mLive, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Query(mLive, "SELECT count(*) FROM Decisions"), QStringList{QString::number(decisions)});
+        QCOMPARE(Query(mLive, "SELECT count(*) FROM Decisions WHERE Notes IS NOT NULL"),
+                 QStringList{QString::number(withNotes)});
+        QCOMPARE(MainWindow()->pmDecisions()->count(), decisions);
+        QCOMPARE(HeaderJournalMode(mLive), QStringLiteral("rollback"));
+        QCOMPARE(Leftovers(), QStringList());
+
+        // Then a valid file with pages of another size than the database's.
+        const QString next = Folder(QStringLiteral("next"));
+        QVERIFY(MakeOneDecision(QDir(next).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Next decision"),
+                                chosen == QLatin1String("1024") ? QStringLiteral("512") : QStringLiteral("1024")));
+        mPresenter->clear();
+        RunChooser(true, next);
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Next decision")});
+        QCOMPARE(Query(mLive, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(HeaderJournalMode(mLive), QStringLiteral("rollback"));
+    }
+
+    // Another program keeps the chosen file locked: the restore says so, and
+    // waits for a lock let go within the wait.
+    void chosenFileInUse_data()
+    {
+        QTest::addColumn<int>("releaseAfterMs");  // 0: held until the restore has ended
+        QTest::newRow("held past the wait") << 0;
+        QTest::newRow("let go after a second") << 1000;
+    }
+    void chosenFileInUse()
+    {
+        QFETCH(int, releaseAfterMs);
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString source = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        QVERIFY(MakeBackup(source, QStringLiteral("Restored decision")));
+        const QByteArray liveBytes = ReadBytes(mLive);
+        testsupport::DatabaseHolder other;
+        QVERIFY(other.Hold(source, testsupport::DatabaseHolder::Lock::Exclusive, releaseAfterMs));
+        RunChooser(true, folder);
+        QVERIFY(other.Release());
+
+        if (releaseAfterMs > 0) {
+            QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+            QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+            return;
+        }
+        QCOMPARE(mPresenter->messageTexts(),
+                 QStringList{QStringLiteral("Unable to copy selected database to new location.")});
+        QCOMPARE(mPresenter->messages.first().explanation,
+                 QStringLiteral("Another program is using the chosen file. Try again when it has finished with it."));
+        CheckLiveDataKept(liveBytes);
+    }
+
+    // A backup into a folder that cannot be written says which folder.
+    void backupIntoAFolderThatCannotBeWritten()
+    {
+        const QString folder = UnwritableFolder();
+        if (folder.isEmpty())
+            QSKIP("No folder here refuses new files to this process.");
+        RunChooser(false, folder);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Unable to backup the database.")});
+        const QString explanation = mPresenter->messages.first().explanation;
+        QVERIFY2(explanation.startsWith(QStringLiteral("The folder %1 cannot be written: ")
+                                            .arg(QDir::toNativeSeparators(folder))),
+                 qPrintable(explanation));
+        QVERIFY(DatabaseOpen());
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Trevalune.db"))));
+    }
+
+    // Another program takes the database the moment the restore has written
+    // it (a program that watches the file) and keeps it past the reopening's
+    // wait: the reopening fails and the application is to quit. Before that,
+    // the user hears what became of the restore: the previous data was put
+    // back, or, when the lock outlasts that too, where it is kept, under a
+    // name no later restore deletes.
+    void lockTakenAsTheRestoreWrites_data()
+    {
+        QTest::addColumn<bool>("letGoBeforeThePutBack");
+        QTest::newRow("let go before the put-back") << true;
+        QTest::newRow("held past the put-back") << false;
+    }
+    void lockTakenAsTheRestoreWrites()
+    {
+        QFETCH(bool, letGoBeforeThePutBack);
+        const int kDecisions = 3000;
+        Globals::DB->Close();
+        QVERIFY(testsupport::WriteDecisions(mLive, kDecisions));
+        App()->OpenDatabase();
+        QVERIFY(DatabaseOpen());
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+        class PrefsWindow* window = OpenPrefs();
+
+        testsupport::DatabaseHolder other;
+        DatabaseBackup backup(window);
+        backup.displayData = window->displayData;
+        int openings = 0;
+        backup.openDatabase = [&] {
+            if (++openings == 1)
+                QVERIFY(other.Hold(mLive, testsupport::DatabaseHolder::Lock::Exclusive));
+            App()->OpenDatabase();
+        };
+        const QString lockedError =
+            QStringLiteral("Database error: 5") + Globals::EndOfLine + QStringLiteral("database is locked");
+        if (letGoBeforeThePutBack) {
+            mPresenter->onMessage = [&](const RecordingPresenter::Shown& shown) {
+                if (shown.message == lockedError)
+                    QVERIFY(other.Release());
+            };
+        }
+        backup.Restore(folder);
+        mPresenter->onMessage = nullptr;
+        QVERIFY(other.Release());
+
+        QCOMPARE(mPresenter->messageTexts(), (QStringList{lockedError, QStringLiteral("Unable to retore the database.")}));
+        QVERIFY(App()->QuitRequested());
+        QCOMPARE(openings, 1);
+        const QString explanation = mPresenter->messages.last().explanation;
+        QString previous = mLive;
+        if (letGoBeforeThePutBack) {
+            QCOMPARE(explanation, QStringLiteral("Your current database was left as it was."));
+            QCOMPARE(Leftovers(), QStringList());
+        } else {
+            QCOMPARE(Leftovers().size(), 1);
+            const QString keptFolder = QDir(Globals::ContainerFolder()).filePath(Leftovers().first());
+            QVERIFY(QFileInfo(keptFolder).isDir());
+            previous = QDir(keptFolder).filePath(QStringLiteral("Trevalune.db"));
+            QCOMPARE(explanation, QStringLiteral("Your previous database is kept as %1. To bring it back, restore "
+                                                 "from the folder that holds it.")
+                                      .arg(QDir::toNativeSeparators(previous)));
+            QCOMPARE(Query(mLive, "SELECT Decision FROM Decisions"), QStringList{"Restored decision"});
+        }
+        QCOMPARE(Query(previous, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Query(previous, "SELECT count(*) FROM Decisions"), QStringList{QString::number(kDecisions)});
+
+        // The next run's restore keeps the data it was told of.
+        App()->ClearQuitRequest();
+        App()->OpenDatabase();
+        mPresenter->clear();
+        RunChooser(true, folder);
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QCOMPARE(Query(previous, "SELECT count(*) FROM Decisions"),
+                 QStringList{QString::number(letGoBeforeThePutBack ? 1 : kDecisions)});
     }
 };
 

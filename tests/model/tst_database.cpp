@@ -3,6 +3,7 @@
 
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
+#include "support/FileBytes.h"
 #include "support/ScratchDatabase.h"
 
 #include <QDir>
@@ -23,6 +24,13 @@ QStringList Titles(Database& db)
     for (; cursor && !cursor->AtEnd(); cursor->MoveNext())
         titles.append(cursor->Text(0));
     return titles;
+}
+
+// The connection's journal mode: "delete" for a rollback journal, "wal".
+QString JournalMode(Database& db)
+{
+    auto cursor = db.Select(QStringLiteral("PRAGMA journal_mode"));
+    return cursor && !cursor->AtEnd() ? cursor->Text(0) : QString();
 }
 
 QStringList Column(DatabaseCursor& cursor, const QString& column)
@@ -64,6 +72,8 @@ private slots:
     void wholeDatabaseCopies();
     void failedCopiesLeaveTheDatabase_data();
     void failedCopiesLeaveTheDatabase();
+    void copiesKeepARollbackJournal();
+    void compactionWaitsOnce();
 
 private:
     QTemporaryDir mTemp;
@@ -557,13 +567,21 @@ void TestDatabase::failedCopiesLeaveTheDatabase_data()
     QTest::addColumn<QString>("copy");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("locked");
-    QTest::newRow("backup into a folder") << "backup into a folder" << SQLITE_CANTOPEN << false;
-    QTest::newRow("restore from a missing file") << "restore from a missing file" << SQLITE_CANTOPEN << false;
-    QTest::newRow("restore from a text file") << "restore from a text file" << SQLITE_NOTADB << false;
-    QTest::newRow("restore inside a transaction") << "restore inside a transaction" << SQLITE_MISUSE << false;
-    // Another connection reading the database: the restore's write waits for
-    // it, then gives up.
-    QTest::newRow("restore under a reader") << "restore under a reader" << SQLITE_BUSY << true;
+    QTest::addColumn<bool>("otherFile");  // the failure came from the other file of the copy
+    QTest::newRow("backup into a folder") << "backup into a folder" << SQLITE_CANTOPEN << false << true;
+    QTest::newRow("backup into a text file") << "backup into a text file" << SQLITE_NOTADB << false << true;
+    QTest::newRow("restore from a missing file") << "restore from a missing file" << SQLITE_CANTOPEN << false << true;
+    QTest::newRow("restore from a text file") << "restore from a text file" << SQLITE_NOTADB << false << true;
+    QTest::newRow("restore inside a transaction") << "restore inside a transaction" << SQLITE_MISUSE << false << false;
+    QTest::newRow("backup inside a transaction") << "backup inside a transaction" << SQLITE_MISUSE << false << false;
+    // Another connection holds one of the files: the copy waits for it, then
+    // gives up, saying which file it was.
+    QTest::newRow("restore under a reader") << "restore under a reader" << SQLITE_BUSY << true << false;
+    QTest::newRow("backup under a writer") << "backup under a writer" << SQLITE_BUSY << true << false;
+    QTest::newRow("backup into a file being written") << "backup into a file being written" << SQLITE_BUSY << true
+                                                      << true;
+    QTest::newRow("restore from a file being written") << "restore from a file being written" << SQLITE_BUSY << true
+                                                       << true;
 }
 
 void TestDatabase::failedCopiesLeaveTheDatabase()
@@ -571,52 +589,142 @@ void TestDatabase::failedCopiesLeaveTheDatabase()
     QFETCH(QString, copy);
     QFETCH(int, code);
     QFETCH(bool, locked);
+    QFETCH(bool, otherFile);
     auto db = ScratchDatabase();
     QVERIFY(db);
     const QString good = mTemp.filePath(QStringLiteral("good.db"));
     QVERIFY(db->BackupTo(good));
     QVERIFY(db->Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = 2")));
     QVERIFY(db->Commit());
+    const QString text = mTemp.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+    }
+    const QByteArray goodBytes = testsupport::ReadFile(good);
 
-    sqlite3* reader = nullptr;
+    // Another connection, holding `held` in the middle of a change or in a
+    // read.
+    sqlite3* other = nullptr;
+    auto hold = [&](const QString& held, const char* sql) {
+        QCOMPARE(sqlite3_open(held.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const char* const kChange = "BEGIN EXCLUSIVE; UPDATE Decisions SET Notes = 'other';";
     bool ok = true;
     if (copy == QLatin1String("backup into a folder")) {
         const QString folder = mTemp.filePath(QStringLiteral("a folder"));
         QVERIFY(QDir().mkpath(folder));
         ok = db->BackupTo(folder);
+    } else if (copy == QLatin1String("backup into a text file")) {
+        ok = db->BackupTo(text);
     } else if (copy == QLatin1String("restore from a missing file")) {
         ok = db->RestoreFrom(mTemp.filePath(QStringLiteral("missing.db")));
     } else if (copy == QLatin1String("restore from a text file")) {
-        const QString text = mTemp.filePath(QStringLiteral("notes.txt"));
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("not a database\n").repeated(100));
-        file.close();
         ok = db->RestoreFrom(text);
-    } else if (copy == QLatin1String("restore inside a transaction")) {
+    } else if (copy.endsWith(QLatin1String("inside a transaction"))) {
         QVERIFY(db->Execute(QStringLiteral("UPDATE Decisions SET Notes = 'n'")));
-        ok = db->RestoreFrom(good);
+        ok = copy.startsWith(QLatin1String("restore")) ? db->RestoreFrom(good) : db->BackupTo(good);
         // Left for its owner to end.
         QVERIFY(db->InTransaction());
-    } else {
-        QCOMPARE(sqlite3_open(db->DatabaseFile().toUtf8().constData(), &reader), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Decisions;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else if (copy == QLatin1String("restore under a reader")) {
+        hold(db->DatabaseFile(), "BEGIN; SELECT count(*) FROM Decisions;");
         ok = db->RestoreFrom(good);
+    } else if (copy == QLatin1String("backup under a writer")) {
+        hold(db->DatabaseFile(), kChange);
+        ok = db->BackupTo(good);
+    } else {
+        hold(good, kChange);
+        ok = copy.startsWith(QLatin1String("restore")) ? db->RestoreFrom(good) : db->BackupTo(good);
     }
     const int seen = db->ErrorCode();
     const bool seenLocked = db->Locked();
+    const bool seenOtherFile = db->OtherFileFailed();
     const QString message = db->ErrorMessage();
     db->Rollback();
-    if (reader) {
-        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
 
     QVERIFY(!ok);
     QCOMPARE(seen & 0xff, code);
     QCOMPARE(seenLocked, locked);
+    QCOMPARE(seenOtherFile, otherFile);
     QVERIFY(!message.isEmpty());
     QCOMPARE(Titles(*db), (QStringList{"d0", "d1"}));
+    QCOMPARE(testsupport::ReadFile(good), goodBytes);
+}
+
+// A copy in write-ahead-log mode passes that mode on in its header; both
+// copies leave a rollback journal, so that a copy is one file, whole on its
+// own, and the database takes pages of any size.
+void TestDatabase::copiesKeepARollbackJournal()
+{
+    const QString walFile = mTemp.filePath(QStringLiteral("wal.db"));
+    {
+        auto wal = testsupport::NewDatabaseFile(walFile);
+        QVERIFY(wal);
+        QVERIFY(wal->Execute(QStringLiteral("PRAGMA page_size = 1024")));
+        QVERIFY(wal->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+        QVERIFY(wal->Execute(testsupport::kCreateDecisions));
+        QVERIFY(wal->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("w")}}));
+        QVERIFY(wal->Commit());
+        QCOMPARE(JournalMode(*wal), QStringLiteral("wal"));
+    }
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    QVERIFY(db->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+
+    QVERIFY(db->RestoreFrom(walFile));
+    QCOMPARE(JournalMode(*db), QStringLiteral("delete"));
+    QCOMPARE(Titles(*db), QStringList{"w"});
+    QVERIFY(!QFileInfo::exists(db->DatabaseFile() + QStringLiteral("-wal")));
+
+    QVERIFY(db->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+    const QString copy = mTemp.filePath(QStringLiteral("copy.db"));
+    QVERIFY(db->BackupTo(copy));
+    QStringList beside = QDir(mTemp.path()).entryList({QStringLiteral("copy.db*")}, QDir::Files);
+    QCOMPARE(beside, QStringList{"copy.db"});
+    Database reread;
+    reread.SetDatabaseFile(copy);
+    QVERIFY(reread.Connect());
+    QCOMPARE(JournalMode(reread), QStringLiteral("delete"));
+    QCOMPARE(Titles(reread), QStringList{"w"});
+}
+
+// Compacting is worth one wait for another program's lock: once a
+// compaction has given up waiting, later ones on the connection are left
+// out without waiting.
+void TestDatabase::compactionWaitsOnce()
+{
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    int compactions = 0;
+    sqlite3_trace_v2(
+        db->Handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void* sql) {
+            if (qstrcmp(static_cast<const char*>(sql), "VACUUM") == 0)
+                ++*static_cast<int*>(count);
+            return 0;
+        },
+        &compactions);
+    QVERIFY(db->Compact());
+    QCOMPARE(compactions, 1);
+
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(db->DatabaseFile().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY(!db->Compact());
+    QVERIFY(db->Locked());
+    QVERIFY(!db->Compact());
+    QVERIFY(db->Locked());
+    QCOMPARE(compactions, 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The connection goes on with everything else.
+    QCOMPARE(Titles(*db), (QStringList{"d0", "d1", "d2"}));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -457,9 +457,13 @@ void TestDecisionStore::usableFiles()
             QVERIFY(db.Execute(statement));
         QVERIFY(db.Commit());
     }
-    QCOMPARE(DecisionStore::IsUsableDatabase(path), usable);
-    QVERIFY(!DecisionStore::IsUsableDatabase(mTemp.filePath(QStringLiteral("missing.db"))));
-    QVERIFY(!DecisionStore::IsUsableDatabase(mTemp.path()));
+    Database db;
+    db.SetDatabaseFile(path);
+    QVERIFY(db.Connect());
+    QCOMPARE(DecisionStore(db).Check(),
+             usable ? DecisionStore::Fitness::Usable : DecisionStore::Fitness::Unusable);
+    db.Close();
+    QCOMPARE(DecisionStore(db).Check(), DecisionStore::Fitness::Unusable);
 }
 
 QTEST_GUILESS_MAIN(TestDecisionStore)
