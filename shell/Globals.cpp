@@ -114,7 +114,7 @@ void DisplayDatabaseError(bool rollback)
 void Defrag()
 {
     if (DB)
-        DB->Execute(QStringLiteral("VACUUM"));
+        DB->Compact();
 }
 
 }  // namespace Globals

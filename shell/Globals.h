@@ -49,7 +49,8 @@ bool AskUser(const QString& message, const QString& explanation, QWidget* parent
 // then rolls back when asked to.
 void DisplayDatabaseError(bool rollback);
 // Compacts the database ("VACUUM") when DB holds a connection object; the
-// outcome is not examined.
+// outcome is not examined. Another program's lock is waited for once: after
+// a compaction that gave up waiting, later ones are left out.
 void Defrag();
 
 // The platform line ending.

@@ -5,6 +5,7 @@
 #include "WorkspaceTestSupport.h"
 #include "support/DamagedDatabase.h"
 #include "support/DatabaseHolder.h"
+#include "support/DatabaseQuery.h"
 #include "support/FileBytes.h"
 #include "support/RecordingPresenter.h"
 
@@ -29,6 +30,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sqlite3.h>
 
 using namespace WorkspaceTest;
 
@@ -341,6 +344,62 @@ private slots:
                                  + QStringLiteral("database is locked")});
             QVERIFY(App()->QuitRequested());
         }
+        EndRun();
+        QFile::remove(DatabasePath());
+    }
+
+    // Another program holds the database as the application quits: the quit
+    // waits for its lock once, leaves out the compaction that cannot get it
+    // (a compaction changes no data), and saves the window's settings as
+    // always. Without another program both compactions run.
+    void quitWhileAnotherProgramHoldsTheDatabase_data()
+    {
+        QTest::addColumn<int>("lock");  // DatabaseHolder::Lock; -1: no other program
+        QTest::addColumn<int>("compactions");
+        using Lock = testsupport::DatabaseHolder::Lock;
+        QTest::newRow("no other program") << -1 << 2;
+        QTest::newRow("a change half written") << int(Lock::Write) << 1;
+        QTest::newRow("a change begun") << int(Lock::Reserve) << 1;
+        QTest::newRow("a read") << int(Lock::Read) << 1;
+    }
+
+    void quitWhileAnotherProgramHoldsTheDatabase()
+    {
+        QFETCH(int, lock);
+        QFETCH(int, compactions);
+        testsupport::WriteFile(SupPrefs::PrefFileName(), "Decision=0\nFirstLaunch=False\n");
+        SupPrefs::Reload();
+        QVERIFY(testsupport::WriteDecisions(DatabasePath(), 3000));
+        RunStart();
+        class MainWindow* window = MainWindow::Existing();
+        QVERIFY(window && !App()->QuitRequested());
+        window->pmDecisions()->setCurrentIndex(7);
+        // Counts the compactions run on the connection.
+        int compacted = 0;
+        sqlite3_trace_v2(
+            Globals::DB->Handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* count, void*, void* sql) {
+                if (qstrcmp(static_cast<const char*>(sql), "VACUUM") == 0)
+                    ++*static_cast<int*>(count);
+                return 0;
+            },
+            &compacted);
+
+        testsupport::DatabaseHolder other;
+        if (lock >= 0)
+            QVERIFY(other.Hold(DatabasePath(), testsupport::DatabaseHolder::Lock(lock)));
+        App()->RequestQuit();
+        App()->Event_Close();
+        QVERIFY(other.Release());
+
+        QCOMPARE(compacted, compactions);
+        QCOMPARE(mPresenter->messageTexts(), QStringList());
+        QCOMPARE(SupPrefs::GetPref(QStringLiteral("Decision")), QStringLiteral("7"));
+        QVERIFY(MainWindow::Existing() == nullptr);
+        QVERIFY(!Globals::DB->IsConnected());
+        QCOMPARE(testsupport::Query(DatabasePath(), "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(testsupport::Query(DatabasePath(), "SELECT count(*) FROM Decisions WHERE Notes IS NULL"),
+                 QStringList{"3000"});
         EndRun();
         QFile::remove(DatabasePath());
     }
