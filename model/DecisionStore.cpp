@@ -149,11 +149,6 @@ DecisionStore::Outcome DecisionStore::ChangeSide(qint64 id, bool isPro,
     });
 }
 
-DecisionStore::Outcome DecisionStore::WriteSide(qint64 id, bool isPro, const ReasonList& side)
-{
-    return ChangeSide(id, isPro, [&](ReasonList& stored) { stored = side; });
-}
-
 bool DecisionStore::Delete(qint64 id)
 {
     if (!mDb.Execute(QStringLiteral("DELETE FROM Decisions WHERE ID = ?"), {id}) || mDb.Error())

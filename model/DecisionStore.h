@@ -68,9 +68,6 @@ public:
     // writes the side back.
     Outcome ChangeSide(qint64 id, bool isPro, const std::function<void(ReasonList&)>& change);
 
-    // Replaces one side's reasons of a decision.
-    Outcome WriteSide(qint64 id, bool isPro, const ReasonList& side);
-
     // Deletes one decision (its reasons go with its row). False when the
     // delete or its commit fails.
     bool Delete(qint64 id);

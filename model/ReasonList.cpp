@@ -68,10 +68,51 @@ void ReasonList::Replace(const QString& storedText, const QString& storedRating,
     mRatings = ratings;
 }
 
+void ReasonList::Delete(const QVector<Reason>& kept, const QVector<Reason>& deleted)
+{
+    const QVector<Reason> stored = Read();
+    QVector<bool> taken(stored.size(), false);
+    // The stored entry a reason stands for, marked taken; -1 when none is left.
+    auto take = [&](const Reason& reason) {
+        for (qsizetype k = 0; k < stored.size(); ++k) {
+            if (!taken[k] && stored[k].text == reason.text && stored[k].rating.Text() == reason.rating.Text()) {
+                taken[k] = true;
+                return k;
+            }
+        }
+        return qsizetype(-1);
+    };
+
+    // The deleted reasons are taken first: of identical entries the side then
+    // keeps as many as are stored less those deleted, whichever copy another
+    // program took out meanwhile.
+    for (const Reason& reason : deleted)
+        take(reason);
+    QVector<Reason> side;
+    side.reserve(stored.size());
+    for (const Reason& reason : kept) {
+        if (take(reason) >= 0)
+            side.append(reason);
+    }
+    for (qsizetype k = 0; k < stored.size(); ++k) {
+        if (!taken[k])
+            side.append(stored[k]);
+    }
+    *this = Rewrite(side);
+}
+
 ReasonList ReasonList::Rewrite(const QVector<Reason>& reasons)
 {
-    ReasonList side;
-    for (const Reason& reason : reasons)
-        side.Append(reason.text, reason.rating.Text());
-    return side;
+    // Joined entry by entry rather than by the join rule, which drops an
+    // empty first entry: a reason without a rating ahead of a rated one
+    // would take that one's rating.
+    QStringList texts;
+    QStringList ratings;
+    bool rated = false;
+    for (const Reason& reason : reasons) {
+        texts.append(reason.text);
+        ratings.append(reason.rating.Text());
+        rated = rated || !reason.rating.Text().isEmpty();
+    }
+    return ReasonList(texts.join(LineList::EndOfLine), rated ? ratings.join(LineList::EndOfLine) : QString());
 }

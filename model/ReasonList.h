@@ -38,7 +38,19 @@ public:
     void Replace(const QString& storedText, const QString& storedRating,
                  const QString& text, const QString& rating);
 
-    // The side holding exactly these reasons in this order.
+    // Deletes reasons from the side as stored, which another program may
+    // have changed since `kept` and `deleted` were read from it: the side
+    // becomes the kept reasons in the order given, then the stored entries
+    // neither kept nor deleted (added meanwhile) in stored order. A reason
+    // stands for one stored entry with exactly its text and rating text, each
+    // entry standing for at most one reason; a kept reason no longer stored
+    // is not written back, a deleted one no longer stored is nothing to take
+    // out.
+    void Delete(const QVector<Reason>& kept, const QVector<Reason>& deleted);
+
+    // The side holding exactly these reasons in this order: one entry per
+    // reason in each column, except that a side without any rating leaves
+    // its rating column empty (it reads the same).
     static ReasonList Rewrite(const QVector<Reason>& reasons);
 
     bool operator==(const ReasonList&) const = default;

@@ -788,6 +788,15 @@ void MainWindow::UpdateConList(int sel)
     HandleMenuStatus();
 }
 
+void MainWindow::ReloadListInPlace(bool isPro)
+{
+    QListWidget* list = isPro ? mProList : mConList;
+    const int scroll = ScrollPosition(list);
+    FillList(isPro, -1, ReadSelectedDecision());
+    SetScrollPosition(list, scroll);
+    HandleMenuStatus();
+}
+
 void MainWindow::ClearLists()
 {
     for (QListWidget* list : {mProList, mConList}) {

@@ -239,6 +239,10 @@ private:
     // sorted by rating, highest first; selects row `sel` as UpdateProList
     // does. Leaves the enabling to the caller.
     void FillList(bool isPro, int sel, const std::optional<Decision>& decision);
+    // Reloads one list from the selected decision's stored row with no row
+    // selected, scrolled where it was as far as the new rows reach, then the
+    // enabling.
+    void ReloadListInPlace(bool isPro);
     // Empties both lists.
     void ClearLists();
     // The ratings shown in a list, in its order.

@@ -143,25 +143,15 @@ void MainWindow::ReasonDelete(bool isPro)
             return;
     }
 
-    QVector<Rating>& shown = ShownRatings(isPro);
-    const bool ratingsFollow = shown.size() == list->count();
-    for (int row = list->count() - 1; row >= 0; --row) {
-        if (list->item(row)->isSelected()) {
-            delete list->takeItem(row);
-            if (ratingsFollow)
-                shown.remove(row);
-        }
-    }
-    mVerdict.reset();
-
-    // The side is stored as the list now shows it.
-    QVector<Reason> remaining;
-    remaining.reserve(list->count());
+    // The selected rows go out of the side as stored when the write reads
+    // it, not as listed: another program may have changed it since.
+    QVector<Reason> kept;
+    QVector<Reason> deleted;
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* item = list->item(row);
-        remaining.append({item->data(Qt::DisplayRole).toString(), Rating(item->data(RatingRole).toString())});
+        (item->isSelected() ? deleted : kept)
+            .append({item->data(Qt::DisplayRole).toString(), Rating(item->data(RatingRole).toString())});
     }
-    const ReasonList side = ReasonList::Rewrite(remaining);
 
     // Any failure leaves the stored side as it was: nothing is committed, an
     // open transaction is rolled back, and both lists are loaded again so
@@ -169,7 +159,9 @@ void MainWindow::ReasonDelete(bool isPro)
     bool failed = true;
     const std::shared_ptr<Database> db = Globals::DB;
     if (db) {
-        failed = DecisionStore(*db).WriteSide(decisionId, isPro, side) != DecisionStore::Outcome::Done;
+        const DecisionStore::Outcome outcome = DecisionStore(*db).ChangeSide(
+            decisionId, isPro, [&](ReasonList& side) { side.Delete(kept, deleted); });
+        failed = outcome != DecisionStore::Outcome::Done;
         if (failed)
             db->Rollback();
     }
@@ -179,5 +171,6 @@ void MainWindow::ReasonDelete(bool isPro)
         ReloadLists(0, 0);
         return;
     }
-    HandleMenuStatus();
+    // What another program changed on this side shows too.
+    ReloadListInPlace(isPro);
 }

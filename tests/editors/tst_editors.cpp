@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -270,6 +271,10 @@ private slots:
     void deleteReasons();
     void deleteFailures_data();
     void deleteFailures();
+    void deleteAfterAnotherProgram_data();
+    void deleteAfterAnotherProgram();
+    void deleteKeepsScrolling_data();
+    void deleteKeepsScrolling();
 
     // The controls that start the operations.
     void nothingSelected_data();
@@ -1309,6 +1314,142 @@ void TestEditors::deleteFailures()
     }
     // A later write is not caught in a transaction left behind.
     QVERIFY(Sql({QStringLiteral("DROP TRIGGER IF EXISTS refuse"), QStringLiteral("DROP TRIGGER IF EXISTS orphanU")}));
+}
+
+// Another program changes the side after the window has listed it; the delete
+// takes out only the selected reasons from the side as it is stored then.
+void TestEditors::deleteAfterAnotherProgram_data()
+{
+    QTest::addColumn<bool>("isPro");
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("ratings");
+    QTest::addColumn<QString>("otherProgram");  // SQL run on the file by a process of its own
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addColumn<QString>("storedTexts");
+    QTest::addColumn<QString>("storedRatings");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("pro, a reason appended")
+        << true << "alpha|beta" << "5|6"
+        << "UPDATE Decisions SET Pros = Pros || char(10) || 'external', "
+           "ProRatings = ProRatings || char(10) || '9' WHERE ID = 1"
+        << QStringList{"beta"} << "alpha|external" << "5|9" << QStringList{"external", "alpha"};
+    QTest::newRow("con, a kept reason taken out")
+        << false << "alpha|beta|gamma" << "5|6|7"
+        << "UPDATE Decisions SET Cons = 'alpha' || char(10) || 'beta', ConRatings = '5' || char(10) || '6' "
+           "WHERE ID = 1"
+        << QStringList{"beta"} << "alpha" << "5" << QStringList{"alpha"};
+    QTest::newRow("pro, the deleted reason taken out")
+        << true << "alpha|beta|gamma" << "5|6|7"
+        << "UPDATE Decisions SET Pros = 'alpha' || char(10) || 'gamma', ProRatings = '5' || char(10) || '7' "
+           "WHERE ID = 1"
+        << QStringList{"beta"} << "gamma|alpha" << "7|5" << QStringList{"gamma", "alpha"};
+    QTest::newRow("con, a copy of the deleted reason appended")
+        << false << "alpha|beta" << "5|6"
+        << "UPDATE Decisions SET Cons = Cons || char(10) || 'beta', "
+           "ConRatings = ConRatings || char(10) || '6' WHERE ID = 1"
+        << QStringList{"beta"} << "alpha|beta" << "5|6" << QStringList{"beta", "alpha"};
+    QTest::newRow("pro, two deleted, one kept taken out, one appended")
+        << true << "alpha|beta|gamma|delta" << "5|6|7|8"
+        << "UPDATE Decisions SET Pros = 'beta' || char(10) || 'gamma' || char(10) || 'delta' || char(10) || 'new', "
+           "ProRatings = '6' || char(10) || '7' || char(10) || '8' || char(10) || '1' WHERE ID = 1"
+        << QStringList{"delta", "beta"} << "gamma|new" << "7|1" << QStringList{"gamma", "new"};
+}
+
+void TestEditors::deleteAfterAnotherProgram()
+{
+    QFETCH(bool, isPro);
+    QFETCH(QString, texts);
+    QFETCH(QString, ratings);
+    QFETCH(QString, otherProgram);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, storedTexts);
+    QFETCH(QString, storedRatings);
+    QFETCH(QStringList, listed);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+    // "Trip", the decision after the sample one, with one reason on the other side.
+    const QString otherTexts = QStringLiteral("cost");
+    const QString otherRatings = QStringLiteral("4");
+    QVERIFY(Sql({QStringLiteral("INSERT INTO Decisions (ID, Decision, Pros, ProRatings, Cons, ConRatings) "
+                                "VALUES (1, 'Trip', ?, ?, ?, ?)")},
+                {isPro ? Lines(texts) : otherTexts, isPro ? Lines(ratings) : otherRatings,
+                 isPro ? otherTexts : Lines(texts), isPro ? otherRatings : Lines(ratings)}));
+    SupPrefs::SetPref(QStringLiteral("Decision"), QStringLiteral("1"));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    QCOMPARE(main->pmDecisions()->currentText(), QStringLiteral("Trip"));
+    QListWidget* list = isPro ? main->ProList() : main->ConList();
+    QListWidget* otherList = isPro ? main->ConList() : main->ProList();
+    for (const QString& text : deleted) {
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        found.first()->setSelected(true);
+    }
+    const Row sampleBefore = StoredRow(kSampleId);
+
+    QVERIFY(testsupport::DatabaseHolder::Change(mDatabasePath, otherProgram));
+    main->ReasonDelete(isPro);
+
+    QCOMPARE(presenter.messageTexts(), QStringList());
+    QVERIFY(!Globals::DB->InTransaction());
+    const Row after = StoredRow(1);
+    QCOMPARE(isPro ? after.pros : after.cons, Lines(storedTexts));
+    QCOMPARE(isPro ? after.proRatings : after.conRatings, Lines(storedRatings));
+    QCOMPARE(isPro ? after.cons : after.pros, otherTexts);
+    QCOMPARE(isPro ? after.conRatings : after.proRatings, otherRatings);
+    QCOMPARE(StoredRow(kSampleId), sampleBefore);
+    QCOMPARE(ListTexts(list), listed);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(ListTexts(otherList), QStringList{otherTexts});
+}
+
+// The list reloaded after a delete stays scrolled where it was, as far as the
+// rows left reach.
+void TestEditors::deleteKeepsScrolling_data()
+{
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("scrolled");  // -1: at the end
+
+    QTest::newRow("one row deleted") << 7 << QList<int>{10} << 7;
+    QTest::newRow("at the top") << 0 << QList<int>{0} << 0;
+    QTest::newRow("rows deleted below: at the new end") << 12 << QList<int>{15, 16, 17, 18, 19} << -1;
+}
+
+void TestEditors::deleteKeepsScrolling()
+{
+    QFETCH(int, scroll);
+    QFETCH(QList<int>, rows);
+    QFETCH(int, scrolled);
+    SupPrefs::SetPref(QStringLiteral("ConfirmDeletes"), QStringLiteral("False"));
+    QStringList texts;
+    QStringList ratings;
+    for (int i = 0; i < 20; ++i) {
+        texts.append(QStringLiteral("r%1").arg(i));
+        ratings.append(QStringLiteral("5"));
+    }
+    QVERIFY(SetSide(kSampleId, true, texts.join(QLatin1Char('|')), ratings.join(QLatin1Char('|'))));
+    class MainWindow* main = MainWindow();
+    main->DisplayData();
+    QListWidget* list = main->ProList();
+    QScrollBar* bar = list->verticalScrollBar();
+    list->doItemsLayout();
+    bar->setValue(scroll);
+    QCOMPARE(bar->value(), scroll);
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+
+    main->ReasonDelete(true);
+    list->doItemsLayout();
+
+    QCOMPARE(list->count(), 20 - rows.size());
+    if (scrolled >= 0) {
+        QCOMPARE(bar->value(), scrolled);
+    } else {
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY(bar->maximum() < scroll);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
 }
 
 // --- The controls that start the operations ------------------------------------

@@ -339,8 +339,9 @@ void TestDecisionStore::changeSideKeepsTheOtherSide()
              DecisionStore::Outcome::Done);
     QCOMPARE(Row(*db, 0), row);
 
-    // Writing a side replaces it whole.
-    QCOMPARE(store.WriteSide(0, isPro, ReasonList()), DecisionStore::Outcome::Done);
+    // The side is written as the change leaves it, also when it replaces it whole.
+    const auto empty = [](ReasonList& side) { side = ReasonList(); };
+    QCOMPARE(store.ChangeSide(0, isPro, empty), DecisionStore::Outcome::Done);
     const std::optional<Decision> stored = store.Read(0);
     QVERIFY(stored);
     QCOMPARE(stored->Side(isPro).Texts(), QString());
@@ -348,7 +349,7 @@ void TestDecisionStore::changeSideKeepsTheOtherSide()
     QCOMPARE(stored->Side(!isPro).Read().size(), 1);
     QVERIFY(!db->InTransaction());
 
-    QCOMPARE(store.WriteSide(8, isPro, ReasonList()), DecisionStore::Outcome::Missing);
+    QCOMPARE(store.ChangeSide(8, isPro, empty), DecisionStore::Outcome::Missing);
 }
 
 void TestDecisionStore::deleteRemovesTheRow()
@@ -373,7 +374,7 @@ void TestDecisionStore::failedWrites_data()
 
     const int failed = int(DecisionStore::Outcome::Failed);
     const int missing = int(DecisionStore::Outcome::Missing);
-    for (const char* write : {"insert", "update", "change side", "write side", "delete"}) {
+    for (const char* write : {"insert", "update", "change side", "empty side", "delete"}) {
         QTest::addRow("%s refused", write) << "refused" << write << failed;
         QTest::addRow("%s, commit fails", write) << "commit" << write << failed;
     }
@@ -406,7 +407,7 @@ void TestDecisionStore::failedWrites()
         else if (write == QLatin1String("change side"))
             result = store.ChangeSide(0, true, [](ReasonList& side) { side.Append(QStringLiteral("x"), QStringLiteral("1")); });
         else
-            result = store.WriteSide(0, false, ReasonList());
+            result = store.ChangeSide(0, false, [](ReasonList& side) { side = ReasonList(); });
         QCOMPARE(int(result), outcome);
         ok = result == DecisionStore::Outcome::Done;
     }

@@ -36,6 +36,8 @@ private slots:
     void append();
     void replace_data();
     void replace();
+    void deleteReasons_data();
+    void deleteReasons();
     void rewrite_data();
     void rewrite();
     void singleLine_data();
@@ -149,6 +151,65 @@ void TestReasonList::replace()
     QCOMPARE(side.Ratings(), cols(newRatings));
 }
 
+// The window lists the side (highest rating first) and the user deletes some
+// of the listed reasons; meanwhile another program may have changed the side.
+void TestReasonList::deleteReasons_data()
+{
+    QTest::addColumn<QString>("texts");    // stored when the delete is written
+    QTest::addColumn<QString>("ratings");
+    QTest::addColumn<QString>("kept");     // in the window's order
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("newTexts");
+    QTest::addColumn<QString>("newRatings");
+
+    // Nothing changed meanwhile: the kept reasons in the window's order.
+    QTest::newRow("one of three") << "A|B|C" << "3|9|5" << "B=9;A=3" << "C=5" << "B|A" << "9|3";
+    QTest::newRow("all of them") << "A|B|C" << "3|9|5" << "" << "B=9;C=5;A=3" << "" << "";
+    QTest::newRow("nothing deleted") << "A|B|C" << "3|9|5" << "B=9;C=5;A=3" << "" << "B|C|A" << "9|5|3";
+    // The rating column shorter than the text column.
+    QTest::newRow("unrated kept after a rated one") << "A|B|C" << "9" << "A=9;C=" << "B=" << "A|C" << "9|";
+    QTest::newRow("only unrated left") << "A|B|C" << "9" << "B=;C=" << "A=9" << "B|C" << "";
+    QTest::newRow("extra ratings dropped") << "A|B" << "1|2|3" << "B=2" << "A=1" << "B" << "2";
+
+    // Another program appended reasons: they stay, after the kept ones.
+    QTest::newRow("appended") << "alpha|beta|external" << "5|6|9" << "alpha=5" << "beta=6" << "alpha|external" << "5|9";
+    QTest::newRow("two appended, in stored order")
+        << "A|B|C|Y|X" << "3|9|5|1|8" << "B=9;A=3" << "C=5" << "B|A|Y|X" << "9|3|1|8";
+    QTest::newRow("appended after an unrated kept one") << "A|B|X" << "|4|9" << "A=" << "B=4" << "A|X" << "|9";
+    // Another program took reasons out: they stay out.
+    QTest::newRow("a kept one taken out") << "A|B" << "3|9" << "B=9;C=5" << "A=3" << "B" << "9";
+    QTest::newRow("the deleted one taken out") << "A|B" << "3|9" << "B=9;A=3" << "C=5" << "B|A" << "9|3";
+    QTest::newRow("all taken out") << "" << "" << "B=9" << "A=3" << "" << "";
+    // Another program rated a reason anew: a reason with another rating.
+    QTest::newRow("a kept one rated anew") << "A|B|C" << "3|4|5" << "B=9;A=3" << "C=5" << "A|B" << "3|4";
+    QTest::newRow("the deleted one rated anew") << "A|B|C" << "3|9|7" << "B=9;A=3" << "C=5" << "B|A|C" << "9|3|7";
+
+    // Identical entries count one by one.
+    QTest::newRow("one of two copies") << "A|B|A" << "5|3|5" << "A=5;B=3" << "A=5" << "A|B" << "5|3";
+    QTest::newRow("both copies") << "A|A|B" << "5|5|3" << "B=3" << "A=5;A=5" << "B" << "3";
+    QTest::newRow("a copy of the deleted one appended")
+        << "A|B|B" << "5|6|6" << "A=5" << "B=6" << "A|B" << "5|6";
+    QTest::newRow("a copy deleted here and one taken out there") << "A|B" << "5|3" << "A=5;B=3" << "A=5" << "B" << "3";
+    QTest::newRow("same text, other rating is another reason")
+        << "A|A" << "5|7" << "A=7" << "A=5" << "A" << "7";
+    QTest::newRow("letter case counts") << "a|A" << "5|5" << "a=5" << "A=5" << "a" << "5";
+}
+
+void TestReasonList::deleteReasons()
+{
+    QFETCH(QString, texts);
+    QFETCH(QString, ratings);
+    QFETCH(QString, kept);
+    QFETCH(QString, deleted);
+    QFETCH(QString, newTexts);
+    QFETCH(QString, newRatings);
+
+    ReasonList side(cols(texts), cols(ratings));
+    side.Delete(reasons(kept), reasons(deleted));
+    QCOMPARE(side.Texts(), cols(newTexts));
+    QCOMPARE(side.Ratings(), cols(newRatings));
+}
+
 void TestReasonList::rewrite_data()
 {
     QTest::addColumn<QString>("reasons");
@@ -160,6 +221,8 @@ void TestReasonList::rewrite_data()
     QTest::newRow("in the given order") << "B=9;C=5;A=3" << "B|C|A" << "9|5|3";
     QTest::newRow("empty ratings after the others") << "B=9;A=" << "B|A" << "9|";
     QTest::newRow("every rating empty") << "A=;B=" << "A|B" << "";
+    QTest::newRow("empty rating before a rated one") << "A=;B=0" << "A|B" << "|0";
+    QTest::newRow("empty text first") << "=4;B=2" << "|B" << "4|2";
 }
 
 void TestReasonList::rewrite()
