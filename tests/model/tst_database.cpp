@@ -3,6 +3,7 @@
 
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
+#include "support/CompactionCount.h"
 #include "support/FileBytes.h"
 #include "support/ScratchDatabase.h"
 
@@ -702,14 +703,7 @@ void TestDatabase::compactionWaitsOnce()
     auto db = ScratchDatabase();
     QVERIFY(db);
     int compactions = 0;
-    sqlite3_trace_v2(
-        db->Handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* count, void*, void* sql) {
-            if (qstrcmp(static_cast<const char*>(sql), "VACUUM") == 0)
-                ++*static_cast<int*>(count);
-            return 0;
-        },
-        &compactions);
+    testsupport::CountCompactions(db->Handle(), &compactions);
     QVERIFY(db->Compact());
     QCOMPARE(compactions, 1);
 

@@ -4,6 +4,7 @@
 
 #include "WorkspaceTestSupport.h"
 #include "support/DamagedDatabase.h"
+#include "support/CompactionCount.h"
 #include "support/DatabaseHolder.h"
 #include "support/DatabaseQuery.h"
 #include "support/FileBytes.h"
@@ -30,8 +31,6 @@
 
 #include <functional>
 #include <memory>
-
-#include <sqlite3.h>
 
 using namespace WorkspaceTest;
 
@@ -374,16 +373,8 @@ private slots:
         class MainWindow* window = MainWindow::Existing();
         QVERIFY(window && !App()->QuitRequested());
         window->pmDecisions()->setCurrentIndex(7);
-        // Counts the compactions run on the connection.
         int compacted = 0;
-        sqlite3_trace_v2(
-            Globals::DB->Handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* count, void*, void* sql) {
-                if (qstrcmp(static_cast<const char*>(sql), "VACUUM") == 0)
-                    ++*static_cast<int*>(count);
-                return 0;
-            },
-            &compacted);
+        testsupport::CountCompactions(Globals::DB->Handle(), &compacted);
 
         testsupport::DatabaseHolder other;
         if (lock >= 0)
