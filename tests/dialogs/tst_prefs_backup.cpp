@@ -614,6 +614,47 @@ private slots:
         QVERIFY(DatabaseOpen());
     }
 
+    // What stands under the backup's name and is no database is replaced
+    // whole by the copy; a journal or log beside it, which belongs to no
+    // database of ours, goes with it; a link is replaced, not followed.
+    void backupReplacesWhatIsNoDatabase_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a text file") << "text";
+        QTest::newRow("a text file with a log beside it") << "log";
+        QTest::newRow("a link to a database elsewhere") << "link";
+    }
+    void backupReplacesWhatIsNoDatabase()
+    {
+        QFETCH(QString, kind);
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString target = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        const QString elsewhere = mWork->filePath(QStringLiteral("elsewhere.db"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(MakeBackup(elsewhere, QStringLiteral("Linked decision")));
+            QVERIFY(QFile::link(elsewhere, target));
+        } else {
+            QVERIFY(WriteBytes(target, QByteArray("Decision=Should I?\n").repeated(200)));
+        }
+        if (kind == QLatin1String("log")) {
+            // A log with committed pages, as a program cut off leaves one.
+            QVERIFY(LeaveCutOff(elsewhere, testsupport::DatabaseHolder::Lock::Log, elsewhere + QStringLiteral("-wal")));
+            QVERIFY(QFile::copy(elsewhere + QStringLiteral("-wal"), target + QStringLiteral("-wal")));
+        }
+        const QByteArray elsewhereBytes = ReadBytes(elsewhere);
+        mPresenter->buttonAnswers.enqueue(0);  // Yes, overwrite
+        RunChooser(false, folder);
+
+        QCOMPARE(mPresenter->messageTexts(),
+                 (QStringList{QStringLiteral("Database already exists in that location, overwrite?"),
+                              QStringLiteral("Backup was successful.")}));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Trevalune.db"});
+        QCOMPARE(Query(target, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Query(target, "SELECT Decision FROM Decisions ORDER BY ID"), StoredTitles());
+        QCOMPARE(ReadBytes(elsewhere), elsewhereBytes);
+    }
+
     // The copy fails while it is written into the older backup: SQLite rolls
     // the older backup back, byte for byte.
     void failedBackupCopyKeepsTheOldBackup_data()
