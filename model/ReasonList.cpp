@@ -32,8 +32,12 @@ QVector<Reason> ReasonList::Read() const
 
 void ReasonList::Append(const QString& text, const QString& rating)
 {
-    LineList::Add(mTexts, text);
-    LineList::Add(mRatings, rating);
+    // Written whole, reason by reason: extending each column on its own
+    // would hand the new rating to an earlier reason whenever the rating
+    // column is short (another program wrote a reason without one).
+    QVector<Reason> reasons = Read();
+    reasons.append({text, Rating(rating)});
+    *this = Rewrite(reasons);
 }
 
 void ReasonList::Replace(const QString& storedText, const QString& storedRating,
@@ -54,18 +58,14 @@ void ReasonList::Replace(const QString& storedText, const QString& storedRating,
         }
     }
 
-    QString texts;
-    QString ratings;
+    QVector<Reason> kept;
+    kept.reserve(reasons.size());
     for (qsizetype k = 0; k < reasons.size(); ++k) {
-        if (k == edited)
-            continue;
-        LineList::Add(texts, reasons[k].text);
-        LineList::Add(ratings, reasons[k].rating.Text());
+        if (k != edited)
+            kept.append(reasons[k]);
     }
-    LineList::Add(texts, text);
-    LineList::Add(ratings, rating);
-    mTexts = texts;
-    mRatings = ratings;
+    kept.append({text, Rating(rating)});
+    *this = Rewrite(kept);
 }
 
 void ReasonList::Delete(const QVector<Reason>& kept, const QVector<Reason>& deleted)

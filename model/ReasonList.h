@@ -25,16 +25,18 @@ public:
     // the text column's count are not read.
     QVector<Reason> Read() const;
 
-    // Adds the reason at the end of the side (each column by the join rule);
-    // `rating` is the rating's text.
+    // Adds the reason at the end of the side; `rating` is the rating's text.
+    // Both columns are written again with one entry per reason, so that a
+    // short rating column keeps its reasons' ratings where they belong;
+    // rating entries beyond the text column's count are dropped.
     void Append(const QString& text, const QString& rating);
 
     // Takes out the stored entry of the edited reason and appends the new
     // text and rating at the end. Exactly one entry is taken out: the first
     // whose text equals `storedText` exactly and whose rating equals
     // `storedRating`, else the first whose text equals it ignoring case with
-    // that rating. With no match nothing is taken out. Rating entries beyond
-    // the text column's count are dropped.
+    // that rating. With no match nothing is taken out. Written as Append
+    // writes.
     void Replace(const QString& storedText, const QString& storedRating,
                  const QString& text, const QString& rating);
 

@@ -87,8 +87,11 @@ void TestReasonList::append_data()
     QTest::newRow("to an empty side") << "" << "" << "A" << "4" << "A" << "4";
     QTest::newRow("a second reason") << "A" << "4" << "B" << "8" << "A|B" << "4|8";
     QTest::newRow("a fourth reason") << "A|B|C" << "1|2|3" << "D" << "10" << "A|B|C|D" << "1|2|3|10";
-    // Each column is extended on its own.
-    QTest::newRow("rating column empty") << "A" << "" << "B" << "8" << "A|B" << "8";
+    // A reason stored without a rating (by another program) keeps none, and
+    // the new one keeps its own.
+    QTest::newRow("rating column empty") << "A" << "" << "B" << "8" << "A|B" << "|8";
+    QTest::newRow("rating column short") << "A|B|C" << "1|2" << "D" << "4" << "A|B|C|D" << "1|2||4";
+    QTest::newRow("extra ratings dropped") << "A" << "1|2" << "B" << "3" << "A|B" << "1|3";
 }
 
 void TestReasonList::append()
@@ -132,6 +135,7 @@ void TestReasonList::replace_data()
     QTest::newRow("text differs: no match") << "A|B" << "1|2" << "Q" << "1" << "Z" << "7" << "A|B|Z" << "1|2|7";
     QTest::newRow("empty side") << "" << "" << "A" << "1" << "Z" << "7" << "Z" << "7";
     QTest::newRow("extra ratings dropped") << "A|B" << "1|2|3" << "A" << "1" << "C" << "4" << "B|C" << "2|4";
+    QTest::newRow("an unrated reason kept first") << "A|B" << "|5" << "B" << "5" << "B" << "6" << "A|B" << "|6";
 }
 
 void TestReasonList::replace()
