@@ -127,6 +127,17 @@ private:
         QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Should I order pizza?")});
     }
 
+    // Replaces the live database with one of `decisions` decisions ("Decision
+    // 0", ...) and opens it; true when it is open.
+    bool OpenLiveWithDecisions(int decisions)
+    {
+        Globals::DB->Close();
+        if (!testsupport::WriteDecisions(mLive, decisions))
+            return false;
+        App()->OpenDatabase();
+        return DatabaseOpen();
+    }
+
     // Another program opened `file` and was cut off in `lock`, leaving
     // `companion` (its journal or log) beside the file: true when it did.
     static bool LeaveCutOff(const QString& file, testsupport::DatabaseHolder::Lock lock, const QString& companion)
@@ -666,9 +677,7 @@ private slots:
     void failedBackupCopyKeepsTheOldBackup()
     {
         QFETCH(QString, failure);
-        Globals::DB->Close();
-        QVERIFY(testsupport::WriteDecisions(mLive, 3000));
-        App()->OpenDatabase();
+        QVERIFY(OpenLiveWithDecisions(3000));
         const QString folder = Folder(QStringLiteral("backups"));
         const QString old = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
         QVERIFY(MakeBackup(old, QStringLiteral("Older decision")));
@@ -1001,10 +1010,7 @@ private slots:
         QFETCH(int, releaseAfterMs);
         QFETCH(QString, refusal);
         const int kDecisions = 3000;
-        Globals::DB->Close();
-        QVERIFY(testsupport::WriteDecisions(mLive, kDecisions));
-        App()->OpenDatabase();
-        QVERIFY(DatabaseOpen());
+        QVERIFY(OpenLiveWithDecisions(kDecisions));
         MainWindow()->DisplayData();
         // The folder holds an older backup, or the backup to restore.
         const QString folder = Folder(QStringLiteral("backups"));
@@ -1252,10 +1258,7 @@ private slots:
     {
         QFETCH(bool, letGoBeforeThePutBack);
         const int kDecisions = 3000;
-        Globals::DB->Close();
-        QVERIFY(testsupport::WriteDecisions(mLive, kDecisions));
-        App()->OpenDatabase();
-        QVERIFY(DatabaseOpen());
+        QVERIFY(OpenLiveWithDecisions(kDecisions));
         const QString folder = Folder(QStringLiteral("backups"));
         QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
         class PrefsWindow* window = OpenPrefs();
