@@ -115,14 +115,17 @@ bool RemoveDatabaseFile(const QString& path)
     return RemoveDatabaseFile(path, ignored);
 }
 
-// Why nothing can be written into `folder`, or empty text when a file can
-// be made there.
-QString FolderRefusal(const QString& folder)
+// Why the backup `db` made could not be written as `file` in `folder`: a
+// failure at the file that is not a lock is put down to the folder when no
+// file can be made there.
+QString BackupFailure(const Database& db, const QString& folder, const QString& file)
 {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".Trevalune-XXXXXX")));
-    if (probe.open())
-        return QString();
-    return QStringLiteral("The folder %1 cannot be written: %2").arg(Native(folder), probe.errorString());
+    if (db.OtherFileFailed() && !db.Locked()) {
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".Trevalune-XXXXXX")));
+        if (!probe.open())
+            return QStringLiteral("The folder %1 cannot be written: %2").arg(Native(folder), probe.errorString());
+    }
+    return CopyFailure(db, Native(file));
 }
 
 QString Canonical(const QString& path)
@@ -222,12 +225,7 @@ std::optional<QString> DatabaseBackup::WriteBackup(const QString& folder, const 
     // A file made for the copy goes again; an older backup was rolled back.
     if (!existed)
         RemoveDatabaseFile(target);
-    if (live.OtherFileFailed() && !live.Locked()) {
-        const QString refusal = FolderRefusal(folder);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return CopyFailure(live, Native(target));
+    return BackupFailure(live, folder, target);
 }
 
 std::optional<QString> DatabaseBackup::ReplaceWithCopy(Database& live, const QString& folder, const QString& target)
@@ -239,8 +237,7 @@ std::optional<QString> DatabaseBackup::ReplaceWithCopy(Database& live, const QSt
         return FileFailure(QStringLiteral("%1 could not be written: %2"), partial, error);
     std::optional<QString> failure;
     if (!live.BackupTo(partial)) {
-        const QString refusal = live.Locked() ? QString() : FolderRefusal(folder);
-        failure = refusal.isEmpty() ? CopyFailure(live, Native(partial)) : refusal;
+        failure = BackupFailure(live, folder, partial);
     } else if (!RemoveCompanions(target, error)) {
         // What lay beside a file that is no database belongs to none of ours.
         failure = FileFailure(QStringLiteral("%1 could not be replaced: %2"), target, error);

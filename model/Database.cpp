@@ -513,7 +513,7 @@ void Database::RollbackAfterFailure()
     FailWrite(mErrorCode);
 }
 
-bool Database::BackupTo(const QString& path)
+bool Database::StartCopy()
 {
     if (!StartOperation())
         return false;
@@ -521,6 +521,13 @@ bool Database::BackupTo(const QString& path)
         SetError(SQLITE_MISUSE, QStringLiteral("a transaction is open"));
         return false;
     }
+    return true;
+}
+
+bool Database::BackupTo(const QString& path)
+{
+    if (!StartCopy())
+        return false;
     // This database is locked for reading first: while another program
     // keeps it, the target is not touched.
     if (const Failure failure = BeginRead(mDb))
@@ -545,12 +552,8 @@ bool Database::WriteCopy(const QString& path)
 
 bool Database::RestoreFrom(const QString& path)
 {
-    if (!StartOperation())
+    if (!StartCopy())
         return false;
-    if (!sqlite3_get_autocommit(mDb)) {
-        SetError(SQLITE_MISUSE, QStringLiteral("a transaction is open"));
-        return false;
-    }
     // A cursor's unfinished read keeps a shared lock that the copy's write
     // would wait on for ever.
     DetachCursors();
@@ -563,13 +566,12 @@ bool Database::RestoreFrom(const QString& path)
     // This database keeps its rollback journal: in write-ahead-log mode it
     // could not take pages of another size, and a source in that mode passes
     // it on in its header.
-    if (Failure failure = UseRollbackJournal(mDb))
-        return FailHere(failure.code, failure.message);
-    if (Failure failure = CopyPages(mDb, source.db))
-        return FailHere(failure.code, failure.message);
-    if (Failure failure = UseRollbackJournal(mDb))
-        return FailHere(failure.code, failure.message);
-    return true;
+    Failure failure = UseRollbackJournal(mDb);
+    if (!failure)
+        failure = CopyPages(mDb, source.db);
+    if (!failure)
+        failure = UseRollbackJournal(mDb);
+    return !failure || FailHere(failure.code, failure.message);
 }
 
 bool Database::FailAtOtherFile(const CopyEnd& other)

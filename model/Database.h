@@ -145,6 +145,9 @@ private:
     void FailWrite(int code);
     // Ends every open cursor, finalizing its statement.
     void DetachCursors();
+    // Clears the last outcome; false, with the error, when no database is
+    // open or a transaction is (a copy needs the whole file).
+    bool StartCopy();
     // A connection on the other file of a whole-database copy.
     struct CopyEnd;
     // Fails the copy at its other file, with that file's error.

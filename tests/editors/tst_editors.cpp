@@ -1300,6 +1300,8 @@ void TestEditors::deleteFailures()
 
     QCOMPARE(presenter.messageTexts(), QStringList{QStringLiteral("There were errors while deleting reasons.")});
     QCOMPARE(presenter.messages.first().parent, static_cast<QWidget*>(main));
+    // While the user is told, no row looks deleted.
+    QCOMPARE(listedWhenTold, (QStringList{"B", "C", "A"}));
     QVERIFY(!Globals::DB->InTransaction());
     QCOMPARE(StoredRows(), before);
     if (failure == QLatin1String("row gone")) {
