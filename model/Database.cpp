@@ -119,20 +119,45 @@ Failure UseRollbackJournal(sqlite3* db)
     return stays;
 }
 
+// Whether the main database of `db`, read in the transaction open on it, is
+// in write-ahead-log mode: a copy of it then carries that mode in its header.
+// When that cannot be read, the answer is yes, so that the copy is tidied.
+bool InLogMode(sqlite3* db)
+{
+    Statement st;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.journal_mode", -1, &st.stmt, nullptr) != SQLITE_OK
+        || sqlite3_step(st.stmt) != SQLITE_ROW)
+        return true;
+    return qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)), "wal") == 0;
+}
+
 // Copies every page of the main database of `from` into the main database of
 // `to` in one step: one read transaction on `from` (the one open on it, if
 // any) and one write transaction on `to`, each taken under SQLite's locks
-// with its connection's wait for other programs. A failed copy rolls `to`
-// back.
+// with its connection's wait for other programs. The copy is committed when
+// this succeeds; a failed copy is rolled back, leaving `to` as it was.
 Failure CopyPages(sqlite3* to, sqlite3* from)
 {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
         return Failure(to, sqlite3_errcode(to));
     const int step = sqlite3_backup_step(backup, -1);
+    // SQLITE_DONE: every page was copied and the write committed.
     const int finish = sqlite3_backup_finish(backup);
-    const int rc = step == SQLITE_DONE ? finish : step;
-    return rc == SQLITE_OK ? Failure() : Failure(to, rc);
+    if (step == SQLITE_DONE)
+        return {};
+    return Failure(to, finish != SQLITE_OK ? finish : step);
+}
+
+// Once a copy has been committed it is whole, and what follows only tidies
+// it: a copy of a database in write-ahead-log mode is given its rollback
+// journal back (see UseRollbackJournal). When another program has taken the
+// file by then, the copy stays in that mode, still whole; that is no failure
+// of the copy.
+void TidyCommittedCopy(sqlite3* copy, bool carriesLogMode)
+{
+    if (carriesLogMode)
+        UseRollbackJournal(copy);
 }
 
 }  // namespace
@@ -164,16 +189,6 @@ struct Database::CopyEnd {
     {
         failure = std::move(outcome);
         return !failure;
-    }
-
-    // Closes the connection; for a written file this is when it is complete.
-    bool Close()
-    {
-        const int rc = sqlite3_close(db);
-        if (rc != SQLITE_OK)
-            return Succeeded(Failure(db, rc));
-        db = nullptr;
-        return true;
     }
 };
 
@@ -540,13 +555,13 @@ bool Database::BackupTo(const QString& path)
 bool Database::WriteCopy(const QString& path)
 {
     CopyEnd target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
-    // The target's own journal or log is settled before it is written, and
-    // the copy leaves it in rollback-journal mode whatever this database's
-    // mode, which its header would otherwise carry over.
-    if (!target.Opened() || !target.Succeeded(UseRollbackJournal(target.db))
-        || !target.Succeeded(CopyPages(target.db, mDb)) || !target.Succeeded(UseRollbackJournal(target.db))
-        || !target.Close())
+    // The target's own journal or log is settled before it is written.
+    if (!target.Opened() || !target.Succeeded(UseRollbackJournal(target.db)))
         return FailAtOtherFile(target);
+    const bool carriesLogMode = InLogMode(mDb);
+    if (!target.Succeeded(CopyPages(target.db, mDb)))
+        return FailAtOtherFile(target);
+    TidyCommittedCopy(target.db, carriesLogMode);
     return true;
 }
 
@@ -566,12 +581,13 @@ bool Database::RestoreFrom(const QString& path)
     // This database keeps its rollback journal: in write-ahead-log mode it
     // could not take pages of another size, and a source in that mode passes
     // it on in its header.
-    Failure failure = UseRollbackJournal(mDb);
-    if (!failure)
-        failure = CopyPages(mDb, source.db);
-    if (!failure)
-        failure = UseRollbackJournal(mDb);
-    return !failure || FailHere(failure.code, failure.message);
+    if (const Failure failure = UseRollbackJournal(mDb))
+        return FailHere(failure.code, failure.message);
+    const bool carriesLogMode = InLogMode(source.db);
+    if (const Failure failure = CopyPages(mDb, source.db))
+        return FailHere(failure.code, failure.message);
+    TidyCommittedCopy(mDb, carriesLogMode);
+    return true;
 }
 
 bool Database::FailAtOtherFile(const CopyEnd& other)

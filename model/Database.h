@@ -90,9 +90,15 @@ public:
     // back, and reads a write-ahead log as part of the file). The file read
     // is locked for reading before the other is touched: while another
     // program keeps it locked past the wait, nothing is written. Both files
-    // keep a rollback journal: a copy never passes write-ahead-log mode on
-    // (the mode is part of the copied header), so a copy is one file, whole
-    // on its own.
+    // keep a rollback journal: a copy of a file in write-ahead-log mode is
+    // given its rollback journal back (the mode is part of the copied
+    // header), so a copy is one file, whole on its own.
+    //
+    // A copy succeeds once it has been committed, whatever comes after: true
+    // means the written file holds the whole copy, false that it is as it
+    // was. (Should another program take the written file the moment the
+    // copy of a file in write-ahead-log mode is committed, the copy keeps
+    // that mode, whole all the same.)
     //
     // Copies this database into the file at `path`: a new file is made; an
     // existing database is overwritten in one transaction, under its own

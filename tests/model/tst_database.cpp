@@ -6,6 +6,7 @@
 #include "support/CompactionCount.h"
 #include "support/FileBytes.h"
 #include "support/ScratchDatabase.h"
+#include "support/WatchingProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +75,8 @@ private slots:
     void failedCopiesLeaveTheDatabase_data();
     void failedCopiesLeaveTheDatabase();
     void copiesKeepARollbackJournal();
+    void committedCopyCountsWhateverFollows_data();
+    void committedCopyCountsWhateverFollows();
     void compactionWaitsOnce();
 
 private:
@@ -693,6 +696,52 @@ void TestDatabase::copiesKeepARollbackJournal()
     QVERIFY(reread.Connect());
     QCOMPARE(JournalMode(reread), QStringLiteral("delete"));
     QCOMPARE(Titles(reread), QStringList{"w"});
+}
+
+// Once a copy has been committed it is whole, and nothing after it fails
+// the copy: here another program takes the written file the moment the copy
+// of a database in write-ahead-log mode is in it, so that it cannot be given
+// its rollback journal back. The copy succeeds all the same, in that mode.
+void TestDatabase::committedCopyCountsWhateverFollows_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("backup") << false;
+    QTest::newRow("restore") << true;
+}
+void TestDatabase::committedCopyCountsWhateverFollows()
+{
+    QFETCH(bool, restore);
+    testsupport::WatchingProgram::TraceConnections();
+    auto db = ScratchDatabase();
+    QVERIFY(db);
+    const QString other = mTemp.filePath(QStringLiteral("other.db"));
+    {
+        auto wal = testsupport::NewDatabaseFile(other);
+        QVERIFY(wal);
+        QVERIFY(wal->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+        QVERIFY(wal->Execute(testsupport::kCreateDecisions));
+        QVERIFY(wal->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("w")}}));
+        QVERIFY(wal->Commit());
+    }
+    if (!restore) {
+        QVERIFY(db->RestoreFrom(other));
+        QVERIFY(db->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
+        QVERIFY(QFile::remove(other));
+    }
+    const QString written = restore ? db->DatabaseFile() : other;
+
+    testsupport::WatchingProgram watcher(written);
+    const bool copied = restore ? db->RestoreFrom(other) : db->BackupTo(other);
+    QVERIFY(watcher.Locked());
+    QVERIFY(watcher.Release());
+
+    QVERIFY(copied);
+    QVERIFY(!db->Error());
+    Database reread;
+    reread.SetDatabaseFile(written);
+    QVERIFY(reread.Connect());
+    QCOMPARE(Titles(reread), QStringList{"w"});
+    QCOMPARE(JournalMode(reread), QStringLiteral("wal"));
 }
 
 // Compacting is worth one wait for another program's lock: once a
