@@ -7,6 +7,8 @@
 #include "model/Database.h"
 #include "model/DatabaseCursor.h"
 #include "shell/Globals.h"
+#include "shell/QuitRequest.h"
+#include "support/LiveMessageBoxes.h"
 #include "support/RecordingPresenter.h"
 #include "support/ScratchDatabase.h"
 #include "workspace/MainWindow.h"
@@ -24,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -111,6 +114,8 @@ private slots:
     void displayDatabaseErrorRollsBackAfterDialog();
     void defragWithoutOrClosedConnection();
     void requestQuitEndsRunningLoop();
+    void quitHeldBackUntilSaid_data();
+    void quitHeldBackUntilSaid();
     void exceptionInHandlerIsShown();
 
 private:
@@ -522,6 +527,42 @@ void TestDatabase::requestQuitEndsRunningLoop()
     QTimer::singleShot(0, App(), [] { App()->RequestQuit(); });
     QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); });
     QCOMPARE(loop.exec(), 0);
+    QVERIFY(App()->QuitRequested());
+}
+
+// Once the quit request has ended the event loops, a box asked for never
+// comes up. While a SayFirst is held the request counts at once, and the
+// loops end when the last one goes: what is said before that is seen.
+void TestDatabase::quitHeldBackUntilSaid_data()
+{
+    QTest::addColumn<int>("holds");
+    QTest::addColumn<bool>("seen");
+    QTest::newRow("not held back: the box never comes up") << 0 << false;
+    QTest::newRow("held back") << 1 << true;
+    QTest::newRow("held back twice, the inner hold gone first") << 2 << true;
+}
+void TestDatabase::quitHeldBackUntilSaid()
+{
+    QFETCH(int, holds);
+    QFETCH(bool, seen);
+    mPresenter.reset();
+    testsupport::LiveMessageBoxes boxes;
+    testsupport::RunFromEventLoop([holds] {
+        std::optional<QuitRequest::SayFirst> outer;
+        std::optional<QuitRequest::SayFirst> inner;
+        if (holds > 0)
+            outer.emplace();
+        if (holds > 1)
+            inner.emplace();
+        App()->RequestQuit();
+        QVERIFY(App()->QuitRequested());
+        inner.reset();
+        Globals::ShowInfoMsg(QStringLiteral("Said first"), QString());
+        outer.reset();
+        Globals::ShowInfoMsg(QStringLiteral("Said after the end"), QString());
+    });
+    QCOMPARE(boxes.asked.size(), 2);
+    QCOMPARE(boxes.messages(), seen ? QStringList{QStringLiteral("Said first")} : QStringList());
     QVERIFY(App()->QuitRequested());
 }
 
