@@ -128,6 +128,14 @@ QString BackupFailure(const Database& db, const QString& folder, const QString& 
     return CopyFailure(db, Native(file));
 }
 
+// Whether the file at `path` begins as an SQLite database does.
+bool HoldsDatabase(const QString& path)
+{
+    static const QByteArray kMagic("SQLite format 3\0", 16);
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.read(kMagic.size()) == kMagic;
+}
+
 QString Canonical(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
@@ -258,20 +266,24 @@ void DatabaseBackup::Restore(const QString& folder)
 {
     if (RefuseDataFolder(folder))
         return;
-    if (const Outcome failure = RestoreSteps(QDir(folder).filePath(FileName()))) {
+    // Opening the restored data may fail and request the quit: the user
+    // hears what became of the restore before the application ends.
+    const QuitRequest::SayFirst sayFirst;
+    QString setAside;
+    if (const Outcome failure = RestoreSteps(QDir(folder).filePath(FileName()), setAside)) {
         Globals::ShowErrorMsg(failure->message, failure->explanation, mParent);
         return;
     }
 
     if (displayData)
         displayData();
-    if (!RemoveDatabaseFile(LiveDatabasePath() + kOldSuffix))
+    if (!RemoveDatabaseFile(setAside))
         Globals::ShowInfoMsg(QStringLiteral("Unable to delete old backup."),
                              QStringLiteral("This may prevent another restore."), mParent);
     Globals::ShowInfoMsg(QStringLiteral("Restore was successful."), QString(), mParent);
 }
 
-DatabaseBackup::Outcome DatabaseBackup::RestoreSteps(const QString& source)
+DatabaseBackup::Outcome DatabaseBackup::RestoreSteps(const QString& source, QString& setAside)
 {
     if (!QFileInfo(source).exists())
         return Failure{QStringLiteral("No database found in that location."),
@@ -281,7 +293,6 @@ DatabaseBackup::Outcome DatabaseBackup::RestoreSteps(const QString& source)
     const std::shared_ptr<Database> live = Globals::DB;
     const QString livePath = LiveDatabasePath();
     const QString staged = livePath + kStagedSuffix;
-    const QString setAside = livePath + kOldSuffix;
 
     Outcome failure = StageChosenFile(source, staged);
     if (!failure)
@@ -318,13 +329,18 @@ DatabaseBackup::Outcome DatabaseBackup::StageChosenFile(const QString& source, c
     return std::nullopt;
 }
 
-DatabaseBackup::Outcome DatabaseBackup::ReplaceData(Database& live, const QString& staged, const QString& setAside)
+DatabaseBackup::Outcome DatabaseBackup::ReplaceData(Database& live, const QString& staged, QString& setAside)
 {
     // The current data is set aside as a consistent copy, then the restored
     // data is copied into the database in one transaction. Each waits for
     // another program's lock; when the database stays in use past the wait,
-    // each fails with the database as it was.
-    RemoveDatabaseFile(setAside);
+    // each fails with the database as it was. Once the restored data has
+    // been committed, nothing here fails any more: the set-aside copy stays
+    // until the restored data has been opened and checked.
+    const std::optional<QString> free = FreeSetAsidePath();
+    if (!free)
+        return Failure{kSetAsideFailed, QStringLiteral("Earlier databases kept beside it take every name for its copy.")};
+    setAside = *free;
     Outcome failure;
     if (!live.BackupTo(setAside))
         failure = Failure{kSetAsideFailed, CopyFailure(live, Native(setAside))};
@@ -355,6 +371,21 @@ DatabaseBackup::Outcome DatabaseBackup::OpenRestoredData(const QString& livePath
         displayData();
     }
     return Failure{kRestoreFailed, explanation};
+}
+
+std::optional<QString> DatabaseBackup::FreeSetAsidePath() const
+{
+    const QString first = LiveDatabasePath() + kOldSuffix;
+    for (int n = 1; n <= 100; ++n) {
+        const QString path = n == 1 ? first : first + QLatin1Char(' ') + QString::number(n);
+        if (HoldsDatabase(path))
+            continue;
+        // Whatever else stands there, and whatever lies beside it, belongs to
+        // no data of the user's; what cannot go makes the copy fail there.
+        RemoveDatabaseFile(path);
+        return path;
+    }
+    return std::nullopt;
 }
 
 bool DatabaseBackup::PutBack(const QString& setAside, const QString& live)

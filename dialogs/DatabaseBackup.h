@@ -28,12 +28,18 @@ class Database;
 // - a restore copies the chosen file beside the current one and checks the
 //   copy (a SQLite database with the Decisions table and its seven columns,
 //   ID its INTEGER PRIMARY KEY, passing "PRAGMA quick_check"); it then keeps
-//   a copy of the current data under the file's name followed by " old", and
-//   copies the restored data into the database in one transaction. Once the
-//   database is open again, the restore counts only when it passes the same
-//   check; otherwise, or when it does not open, the current data is put
-//   back, or, when even that cannot be done, kept in a folder of its own in
-//   the application-data folder, which the message names;
+//   a copy of the current data under the file's name followed by " old"
+//   (" old 2", ... while a database that an earlier restore kept stands
+//   there), and copies the restored data into the database in one
+//   transaction. Once the database is open again, the restore counts only
+//   when it passes the same check; otherwise, or when it does not open, the
+//   current data is put back, or, when even that cannot be done, kept in a
+//   folder of its own in the application-data folder, or failing that where
+//   it was set aside; the message names where. The copy of the current data
+//   goes only once the restored data has passed the check or the current
+//   data is back, and no restore deletes a copy a message named;
+// - the user hears what became of a restore before the application quits,
+//   also when opening the restored data failed and requested the quit;
 // - the application-data folder itself is refused for both.
 // The database keeps its rollback journal whatever the chosen file's journal
 // mode, and a backup is one file, whole on its own.
@@ -80,12 +86,19 @@ private:
 
     // The steps of a restore from `source`, each taking over from the one
     // before only when it succeeded.
-    Outcome RestoreSteps(const QString& source);
+    // `setAside` is where the current data was kept.
+    Outcome RestoreSteps(const QString& source, QString& setAside);
     // Copies the chosen file into `staged` and checks the copy.
     Outcome StageChosenFile(const QString& source, const QString& staged);
-    // Keeps the current data in `setAside`, then copies `staged` into the
-    // database.
-    Outcome ReplaceData(Database& live, const QString& staged, const QString& setAside);
+    // Keeps the current data in `setAside` (a free set-aside name, which it
+    // chooses), then copies `staged` into the database.
+    Outcome ReplaceData(Database& live, const QString& staged, QString& setAside);
+    // The first of the database's name followed by " old", " old 2", " old
+    // 3", ... at which no database stands, with anything else there
+    // cleared away; nothing when every one holds a database. A database
+    // found there may be the only copy of data a failed restore told the
+    // user of: no restore deletes it or writes into it.
+    std::optional<QString> FreeSetAsidePath() const;
     // Opens the restored database and checks it; when it does not pass, puts
     // the data of `setAside` back.
     Outcome OpenRestoredData(const QString& livePath, const QString& setAside);

@@ -1,9 +1,11 @@
 #include "DialogTestSupport.h"
 #include "support/DamagedDatabase.h"
 #include "support/DatabaseHolder.h"
+#include "support/LiveMessageBoxes.h"
 #include "support/RecordingPresenter.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/ScopedHome.h"
+#include "support/WatchingProgram.h"
 
 #include "dialogs/DatabaseBackup.h"
 #include "dialogs/PictureCanvas.h"
@@ -20,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
@@ -117,6 +120,29 @@ private:
         return window;
     }
 
+    // Opens Preferences from the main window's menu, from the application's
+    // event loop as in use, and presses "Restore database" (else "Backup
+    // database") with `folder` as the chooser's answer; the dialog is closed
+    // once the button's work is done. Returns when the menu command has
+    // returned or the quit request has ended the loop.
+    void RunFromTheMenu(testsupport::LiveMessageBoxes& boxes, bool restore, const QString& folder)
+    {
+        boxes.folderAnswers.enqueue(folder);
+        boxes.onWindow = [restore](QWidget* window) {
+            const QPointer<class PrefsWindow> prefs = qobject_cast<class PrefsWindow*>(window);
+            if (!prefs)
+                return;
+            QTimer::singleShot(0, prefs, [prefs, restore] {
+                (restore ? prefs->BevelButton2() : prefs->BevelButton1())->click();
+                if (prefs)
+                    prefs->close();
+            });
+        };
+        MainWindow()->show();
+        testsupport::RunFromEventLoop([] { MainWindow()->miPrefs()->trigger(); });
+        MainWindow()->hide();
+    }
+
     // The live database file still holds `liveBytes` and is open with the
     // sample decision; beside it are exactly `leftovers`.
     void CheckLiveDataKept(const QByteArray& liveBytes, const QStringList& leftovers = {})
@@ -181,6 +207,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Another program watching the database sees the statements of every
+        // connection the application opens.
+        testsupport::WatchingProgram::TraceConnections();
+    }
+
     void init()
     {
         mPresenter = new RecordingPresenter;
@@ -1242,77 +1275,199 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Trevalune.db"))));
     }
 
-    // Another program takes the database the moment the restore has written
-    // it (a program that watches the file) and keeps it past the reopening's
-    // wait: the reopening fails and the application is to quit. Before that,
-    // the user hears what became of the restore: the previous data was put
-    // back, or, when the lock outlasts that too, where it is kept, under a
-    // name no later restore deletes.
-    void lockTakenAsTheRestoreWrites_data()
+    // Another program takes the database the moment the restored data has
+    // been committed into it (a program that watches the file) and keeps it
+    // past the reopening's wait: the reopening fails with "Database error: 5"
+    // and requests the quit. Before the application ends, the user sees what
+    // became of the restore, in boxes that come up in the running event
+    // loop: the previous data put back, or, when the lock outlasts that too,
+    // where it is kept: in a folder of its own, or, when no such folder can
+    // be made, where it was set aside. No later restore deletes it.
+    void lockTakenAsTheRestoredDataIsCommitted_data()
     {
-        QTest::addColumn<bool>("letGoBeforeThePutBack");
-        QTest::newRow("let go before the put-back") << true;
-        QTest::newRow("held past the put-back") << false;
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("let go while the locked database is reported") << "let go";
+        QTest::newRow("held past the put-back") << "held";
+        QTest::newRow("held past the put-back, no folder can be made") << "held, no folder";
     }
-    void lockTakenAsTheRestoreWrites()
+    void lockTakenAsTheRestoredDataIsCommitted()
     {
-        QFETCH(bool, letGoBeforeThePutBack);
+        QFETCH(QString, lock);
         const int kDecisions = 3000;
         QVERIFY(OpenLiveWithDecisions(kDecisions));
+        MainWindow()->DisplayData();
         const QString folder = Folder(QStringLiteral("backups"));
         QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
-        class PrefsWindow* window = OpenPrefs();
-
-        testsupport::DatabaseHolder other;
-        DatabaseBackup backup(window);
-        backup.displayData = window->displayData;
-        int openings = 0;
-        backup.openDatabase = [&] {
-            if (++openings == 1)
-                QVERIFY(other.Hold(mLive, testsupport::DatabaseHolder::Lock::Exclusive));
-            App()->OpenDatabase();
-        };
         const QString lockedError =
             QStringLiteral("Database error: 5") + Globals::EndOfLine + QStringLiteral("database is locked");
-        if (letGoBeforeThePutBack) {
-            mPresenter->onMessage = [&](const RecordingPresenter::Shown& shown) {
-                if (shown.message == lockedError)
-                    QVERIFY(other.Release());
-            };
-        }
-        backup.Restore(folder);
-        mPresenter->onMessage = nullptr;
-        QVERIFY(other.Release());
+        // Every name the folder for the previous data could take in the next
+        // two minutes is taken by a link that leads nowhere.
+        QStringList blockers;
+        auto blockTheFolder = [&] {
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int second = 0; second < 120; ++second) {
+                blockers.append(QDir(Globals::ContainerFolder())
+                                    .filePath(QStringLiteral("Previous database ")
+                                              + now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
+                QVERIFY(QFile::link(mWork->filePath(QStringLiteral("nowhere")), blockers.last()));
+            }
+        };
 
-        QCOMPARE(mPresenter->messageTexts(), (QStringList{lockedError, QStringLiteral("Unable to retore the database.")}));
+        delete mPresenter;
+        mPresenter = nullptr;
+        QStringList asked;
+        QStringList shown;
+        QString explanation;
+        {
+            testsupport::LiveMessageBoxes boxes;
+            testsupport::WatchingProgram other(mLive);
+            boxes.onBox = [&](const testsupport::LiveMessageBoxes::Box& box) {
+                if (box.message != lockedError)
+                    return;
+                if (lock == QLatin1String("let go"))
+                    QVERIFY(other.Release());
+                else if (lock == QLatin1String("held, no folder"))
+                    blockTheFolder();
+            };
+            RunFromTheMenu(boxes, true, folder);
+            QVERIFY(other.Locked());
+            QVERIFY(other.Release());
+            for (const auto& box : boxes.asked)
+                asked.append(box.message);
+            shown = boxes.messages();
+            if (!boxes.shown.isEmpty())
+                explanation = boxes.shown.last().explanation;
+        }
+        mPresenter = new RecordingPresenter;
+        for (const QString& blocker : blockers)
+            QVERIFY(QFile::remove(blocker));
+
+        const QStringList told{lockedError, QStringLiteral("Unable to retore the database.")};
+        QCOMPARE(asked, told);
+        QCOMPARE(shown, told);
         QVERIFY(App()->QuitRequested());
-        QCOMPARE(openings, 1);
-        const QString explanation = mPresenter->messages.last().explanation;
         QString previous = mLive;
-        if (letGoBeforeThePutBack) {
+        if (lock == QLatin1String("let go")) {
             QCOMPARE(explanation, QStringLiteral("Your current database was left as it was."));
             QCOMPARE(Leftovers(), QStringList());
         } else {
             QCOMPARE(Leftovers().size(), 1);
-            const QString keptFolder = QDir(Globals::ContainerFolder()).filePath(Leftovers().first());
-            QVERIFY(QFileInfo(keptFolder).isDir());
-            previous = QDir(keptFolder).filePath(QStringLiteral("Trevalune.db"));
-            QCOMPARE(explanation, QStringLiteral("Your previous database is kept as %1. To bring it back, restore "
-                                                 "from the folder that holds it.")
-                                      .arg(QDir::toNativeSeparators(previous)));
+            previous = QDir(Globals::ContainerFolder()).filePath(Leftovers().first());
+            if (lock == QLatin1String("held")) {
+                QVERIFY(QFileInfo(previous).isDir());
+                previous = QDir(previous).filePath(QStringLiteral("Trevalune.db"));
+                QCOMPARE(explanation, QStringLiteral("Your previous database is kept as %1. To bring it back, restore "
+                                                     "from the folder that holds it.")
+                                          .arg(QDir::toNativeSeparators(previous)));
+            } else {
+                QCOMPARE(previous, mLive + QStringLiteral(" old"));
+                QCOMPARE(explanation,
+                         QStringLiteral("Your previous database is kept as %1.").arg(QDir::toNativeSeparators(previous)));
+            }
             QCOMPARE(Query(mLive, "SELECT Decision FROM Decisions"), QStringList{"Restored decision"});
         }
         QCOMPARE(Query(previous, "PRAGMA integrity_check"), QStringList{"ok"});
         QCOMPARE(Query(previous, "SELECT count(*) FROM Decisions"), QStringList{QString::number(kDecisions)});
 
         // The next run's restore keeps the data it was told of.
+        const QByteArray previousBytes = ReadBytes(previous);
         App()->ClearQuitRequest();
         App()->OpenDatabase();
-        mPresenter->clear();
         RunChooser(true, folder);
         QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
-        QCOMPARE(Query(previous, "SELECT count(*) FROM Decisions"),
-                 QStringList{QString::number(letGoBeforeThePutBack ? 1 : kDecisions)});
+        if (previous != mLive)
+            QCOMPARE(ReadBytes(previous), previousBytes);
+    }
+
+    // Another program takes the backup file the moment the copy has been
+    // committed into it. The copy is whole, so the backup says it succeeded
+    // and the file holds the current data. (With the database in
+    // write-ahead-log mode, which another program may have switched it to,
+    // the backup goes on to give the copy its rollback journal back: that is
+    // when it meets the lock.)
+    void lockTakenAsTheBackupIsCommitted_data()
+    {
+        QTest::addColumn<bool>("olderBackup");
+        QTest::newRow("into an older backup") << true;
+        QTest::newRow("into an empty folder") << false;
+    }
+    void lockTakenAsTheBackupIsCommitted()
+    {
+        QFETCH(bool, olderBackup);
+        const int kDecisions = 3000;
+        QVERIFY(OpenLiveWithDecisions(kDecisions));
+        QVERIFY(testsupport::DatabaseHolder::Change(mLive, QStringLiteral("PRAGMA journal_mode = WAL")));
+        const QString folder = Folder(QStringLiteral("backups"));
+        const QString target = QDir(folder).filePath(QStringLiteral("Trevalune.db"));
+        if (olderBackup)
+            QVERIFY(MakeBackup(target, QStringLiteral("Older decision")));
+
+        delete mPresenter;
+        mPresenter = nullptr;
+        QStringList shown;
+        {
+            testsupport::LiveMessageBoxes boxes;
+            testsupport::WatchingProgram other(target);
+            RunFromTheMenu(boxes, false, folder);  // "Yes", the default, to the overwrite question
+            QVERIFY(other.Locked());
+            QVERIFY(other.Release());
+            shown = boxes.messages();
+        }
+        mPresenter = new RecordingPresenter;
+
+        QStringList told{QStringLiteral("Backup was successful.")};
+        if (olderBackup)
+            told.prepend(QStringLiteral("Database already exists in that location, overwrite?"));
+        QCOMPARE(shown, told);
+        QVERIFY(!App()->QuitRequested());
+        QVERIFY(DatabaseOpen());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Trevalune.db"});
+        QCOMPARE(Query(target, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(Query(target, "SELECT count(*) FROM Decisions"), QStringList{QString::number(kDecisions)});
+    }
+
+    // What a restore finds under the set-aside name, the database's name
+    // followed by " old". A database there may be the only copy of data a
+    // failed restore told the user of: it stays as it is, and the restore
+    // keeps the current data under the next free name (" old 2", ...) until
+    // the restored data has been checked. Anything else there is cleared
+    // away.
+    void whatStandsUnderTheSetAsideName_data()
+    {
+        QTest::addColumn<QStringList>("standing");  // what stands under " old", " old 2", ...
+        QTest::newRow("a database a failed restore kept") << QStringList{"database"};
+        QTest::newRow("two such databases") << QStringList{"database", "database"};
+        QTest::newRow("a text file") << QStringList{"text"};
+        QTest::newRow("an empty file") << QStringList{"empty"};
+        QTest::newRow("a text file, then a database") << QStringList{"text", "database"};
+    }
+    void whatStandsUnderTheSetAsideName()
+    {
+        QFETCH(QStringList, standing);
+        QStringList kept;
+        for (int i = 0; i < standing.size(); ++i) {
+            const QString path = mLive + QStringLiteral(" old") + (i == 0 ? QString() : QStringLiteral(" %1").arg(i + 1));
+            if (standing.at(i) == QLatin1String("database")) {
+                QVERIFY(MakeBackup(path, QStringLiteral("Kept decision %1").arg(i)));
+                kept.append(QFileInfo(path).fileName());
+            } else {
+                QVERIFY(WriteBytes(path, standing.at(i) == QLatin1String("text") ? QByteArray("Decision=Should I?\n")
+                                                                                : QByteArray()));
+            }
+        }
+        QHash<QString, QByteArray> keptBytes;
+        for (const QString& name : kept)
+            keptBytes.insert(name, ReadBytes(QDir(Globals::ContainerFolder()).filePath(name)));
+        const QString folder = Folder(QStringLiteral("backups"));
+        QVERIFY(MakeBackup(QDir(folder).filePath(QStringLiteral("Trevalune.db")), QStringLiteral("Restored decision")));
+
+        RunChooser(true, folder);
+
+        QCOMPARE(mPresenter->messageTexts(), QStringList{QStringLiteral("Restore was successful.")});
+        QCOMPARE(StoredTitles(), QStringList{QStringLiteral("Restored decision")});
+        QCOMPARE(Leftovers(), kept);
+        for (const QString& name : kept)
+            QCOMPARE(ReadBytes(QDir(Globals::ContainerFolder()).filePath(name)), keptBytes.value(name));
     }
 };
 
