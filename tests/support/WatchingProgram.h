@@ -15,6 +15,7 @@
 
 #include "support/DatabaseHolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -27,10 +28,9 @@ namespace testsupport {
 class WatchingProgram {
 public:
     // Starts watching `file`.
-    explicit WatchingProgram(const QString& file) : mFile(QFileInfo(file).canonicalFilePath())
+    explicit WatchingProgram(const QString& file)
+        : mFile(QFileInfo(file).absoluteDir().canonicalPath() + QLatin1Char('/') + QFileInfo(file).fileName())
     {
-        if (mFile.isEmpty())
-            mFile = QFileInfo(file).absoluteFilePath();
         mBefore = Look(mFile);
         TraceConnections();
         Current() = this;
