@@ -128,12 +128,15 @@ QString BackupFailure(const Database& db, const QString& folder, const QString& 
     return CopyFailure(db, Native(file));
 }
 
-// Whether the file at `path` begins as an SQLite database does.
-bool HoldsDatabase(const QString& path)
+// Whether the file at `path` may hold a database: it begins as an SQLite
+// database does, or it cannot be read to tell.
+bool MayHoldDatabase(const QString& path)
 {
     static const QByteArray kMagic("SQLite format 3\0", 16);
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && file.read(kMagic.size()) == kMagic;
+    return !file.open(QIODevice::ReadOnly) || file.read(kMagic.size()) == kMagic;
 }
 
 QString Canonical(const QString& path)
@@ -378,7 +381,7 @@ std::optional<QString> DatabaseBackup::FreeSetAsidePath() const
     const QString first = LiveDatabasePath() + kOldSuffix;
     for (int n = 1; n <= 100; ++n) {
         const QString path = n == 1 ? first : first + QLatin1Char(' ') + QString::number(n);
-        if (HoldsDatabase(path))
+        if (MayHoldDatabase(path))
             continue;
         // Whatever else stands there, and whatever lies beside it, belongs to
         // no data of the user's; what cannot go makes the copy fail there.

@@ -94,8 +94,9 @@ private:
     // chooses), then copies `staged` into the database.
     Outcome ReplaceData(Database& live, const QString& staged, QString& setAside);
     // The first of the database's name followed by " old", " old 2", " old
-    // 3", ... at which no database stands, with anything else there
-    // cleared away; nothing when every one holds a database. A database
+    // 3", ... at which no database stands (a file that cannot be read counts
+    // as one), with anything else there cleared away; nothing when every
+    // one holds a database. A database
     // found there may be the only copy of data a failed restore told the
     // user of: no restore deletes it or writes into it.
     std::optional<QString> FreeSetAsidePath() const;

@@ -1332,9 +1332,8 @@ private slots:
             RunFromTheMenu(boxes, true, folder);
             QVERIFY(other.Locked());
             QVERIFY(other.Release());
-            for (const auto& box : boxes.asked)
-                asked.append(box.message);
-            shown = boxes.messages();
+            asked = boxes.Messages(boxes.asked);
+            shown = boxes.Messages(boxes.shown);
             if (!boxes.shown.isEmpty())
                 explanation = boxes.shown.last().explanation;
         }
@@ -1411,7 +1410,7 @@ private slots:
             RunFromTheMenu(boxes, false, folder);  // "Yes", the default, to the overwrite question
             QVERIFY(other.Locked());
             QVERIFY(other.Release());
-            shown = boxes.messages();
+            shown = boxes.Messages(boxes.shown);
         }
         mPresenter = new RecordingPresenter;
 

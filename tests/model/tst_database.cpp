@@ -35,6 +35,18 @@ QString JournalMode(Database& db)
     return cursor && !cursor->AtEnd() ? cursor->Text(0) : QString();
 }
 
+// Makes a database at `path` in write-ahead-log mode, with pages of
+// `pageSize` bytes (0: SQLite's default), holding the one decision "w".
+bool MakeLogModeDatabase(const QString& path, int pageSize = 0)
+{
+    auto wal = testsupport::NewDatabaseFile(path);
+    return wal
+        && (pageSize == 0 || wal->Execute(QStringLiteral("PRAGMA page_size = %1").arg(pageSize)))
+        && wal->Execute(QStringLiteral("PRAGMA journal_mode = WAL")) && wal->Execute(testsupport::kCreateDecisions)
+        && wal->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("w")}})
+        && wal->Commit() && JournalMode(*wal) == QLatin1String("wal");
+}
+
 QStringList Column(DatabaseCursor& cursor, const QString& column)
 {
     QStringList values;
@@ -667,16 +679,7 @@ void TestDatabase::failedCopiesLeaveTheDatabase()
 void TestDatabase::copiesKeepARollbackJournal()
 {
     const QString walFile = mTemp.filePath(QStringLiteral("wal.db"));
-    {
-        auto wal = testsupport::NewDatabaseFile(walFile);
-        QVERIFY(wal);
-        QVERIFY(wal->Execute(QStringLiteral("PRAGMA page_size = 1024")));
-        QVERIFY(wal->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
-        QVERIFY(wal->Execute(testsupport::kCreateDecisions));
-        QVERIFY(wal->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("w")}}));
-        QVERIFY(wal->Commit());
-        QCOMPARE(JournalMode(*wal), QStringLiteral("wal"));
-    }
+    QVERIFY(MakeLogModeDatabase(walFile, 1024));
     auto db = ScratchDatabase();
     QVERIFY(db);
     QVERIFY(db->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
@@ -715,14 +718,7 @@ void TestDatabase::committedCopyCountsWhateverFollows()
     auto db = ScratchDatabase();
     QVERIFY(db);
     const QString other = mTemp.filePath(QStringLiteral("other.db"));
-    {
-        auto wal = testsupport::NewDatabaseFile(other);
-        QVERIFY(wal);
-        QVERIFY(wal->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));
-        QVERIFY(wal->Execute(testsupport::kCreateDecisions));
-        QVERIFY(wal->InsertRecord(QStringLiteral("Decisions"), {{QStringLiteral("Decision"), QStringLiteral("w")}}));
-        QVERIFY(wal->Commit());
-    }
+    QVERIFY(MakeLogModeDatabase(other));
     if (!restore) {
         QVERIFY(db->RestoreFrom(other));
         QVERIFY(db->Execute(QStringLiteral("PRAGMA journal_mode = WAL")));

@@ -562,7 +562,7 @@ void TestDatabase::quitHeldBackUntilSaid()
         Globals::ShowInfoMsg(QStringLiteral("Said after the end"), QString());
     });
     QCOMPARE(boxes.asked.size(), 2);
-    QCOMPARE(boxes.messages(), seen ? QStringList{QStringLiteral("Said first")} : QStringList());
+    QCOMPARE(boxes.Messages(boxes.shown), seen ? QStringList{QStringLiteral("Said first")} : QStringList());
     QVERIFY(App()->QuitRequested());
 }
 

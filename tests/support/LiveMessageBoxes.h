@@ -57,10 +57,11 @@ public:
     QList<Box> asked;
     QList<Box> shown;
 
-    QStringList messages() const
+    // The messages of `boxes` (asked or shown).
+    static QStringList Messages(const QList<Box>& boxes)
     {
         QStringList texts;
-        for (const Box& box : shown)
+        for (const Box& box : boxes)
             texts.append(box.message);
         return texts;
     }

@@ -55,9 +55,6 @@ public:
 
     // Whether the program has taken its lock.
     bool Locked() const { return mLocked; }
-    // Whether taking it failed (the program did not start, or did not get
-    // the lock).
-    bool Failed() const { return mFailed; }
 
     // Lets go of the lock; true when the program ended normally (or never
     // took it).
@@ -112,6 +109,7 @@ private:
     State mBefore;
     DatabaseHolder mHolder;
     bool mLocked = false;
+    // Taking the lock failed: the watch is over.
     bool mFailed = false;
 };
 
